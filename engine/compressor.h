@@ -1,0 +1,96 @@
+#pragma once
+
+#include "envFollower.h"
+
+/** Gain computer: a static curve (threshold, ratio, soft knee) on the level of a peak envelope. */
+class compressor : public envFollower
+{
+public:
+  compressor()
+  {
+    setup(0, 5.0, 50.0, 0.0, 44100.0);
+    calcCurve();
+  }
+
+  /** One envelope step on |larger of a and b|, then the curve; returns the gain reduction in dB (0 or below). */
+  double gainComputer(double a, double b)
+  {
+    const double m = b > a ? b : a;
+    step(std::fabs(m));
+    const double level = std::log(std::fabs(envelope)) * 8.685889638065037;
+    slope = hardLimit ? 1.0 : 1.0 - 1.0 / ratio;
+    gainReduction = curve(level);
+    return gainReduction;
+  }
+
+  double process(double in) override
+  {
+    step(std::fabs(in));
+    const double level = std::log(std::fabs(envelope)) * 8.685889638065037;
+    gainReduction = curve(level);
+    return in * std::exp(gainReduction * 0.1151292546497);
+  }
+
+  void setRatio(double value)
+  {
+    if (value != ratio)
+    {
+      ratio = value;
+      calcCurve();
+    }
+  }
+
+  void setThreshold(double value)
+  {
+    if (value != threshold)
+    {
+      threshold = value;
+      calcCurve();
+    }
+  }
+
+  void setKnee(double value)
+  {
+    if (value != knee)
+    {
+      knee = value;
+      calcCurve();
+    }
+  }
+
+  void calcCurve()
+  {
+    kneeWidth = threshold * knee * -1.0;
+    kneeLow = threshold - kneeWidth * 0.5;
+    kneeHigh = threshold + kneeWidth * 0.5;
+    slope = hardLimit ? 1.0 : 1.0 - 1.0 / ratio;
+  }
+
+  double gainReduction = 0.0;
+  double knee = 0.0;
+  double ratio = 4.0;
+  double threshold = 0.0;
+  double kneeWidth = 0.0;
+  double kneeLow = 0.0;
+  double kneeHigh = 0.0;
+  double slope = 0.0;
+  int32_t hardLimit = 0;
+
+private:
+  double curve(double level) const
+  {
+    double gr;
+    if (kneeWidth > 0.0 && kneeLow < level && level < kneeHigh)
+    {
+      const double f = ((level - kneeLow) / kneeWidth) * 0.5 * slope;
+      gr = (kneeLow - level) * f;
+    }
+    else
+    {
+      gr = (threshold - level) * slope;
+      if (!(gr < 0.0))
+        gr = 0.0;
+    }
+    return gr;
+  }
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+/** Peak envelope follower with separate attack and release smoothing and an optional hold.
+ *  Times are in milliseconds; the coefficients are for the rate given to setup. */
+class envFollower
+{
+public:
+  envFollower() { setup(0, 5.0, 50.0, 0.0, 44100.0); }
+
+  virtual void setup(int32_t mode, double attackMs, double releaseMs, double holdMs, double sampleRate)
+  {
+    this->mode = mode;
+    this->sampleRate = sampleRate;
+    attackCoef = timeCoef(attackMs);
+    releaseCoef = timeCoef(releaseMs);
+    lastAttackMs = attackMs;
+    lastReleaseMs = releaseMs;
+    envelope = 0.0;
+    holdCounter = 0;
+    holdSamples = holdLength(holdMs);
+    lastHoldMs = holdMs;
+  }
+
+  virtual double process(double in)
+  {
+    step(std::fabs(in));
+    return envelope;
+  }
+
+  // The chain hands the same times to the follower at every sample; recomputing only when a time
+  // changes keeps the per-sample cost to a comparison.
+  void setAttack(double ms)
+  {
+    if (ms != lastAttackMs)
+    {
+      attackCoef = timeCoef(ms);
+      lastAttackMs = ms;
+    }
+  }
+
+  void setRelease(double ms)
+  {
+    if (ms != lastReleaseMs)
+    {
+      releaseCoef = timeCoef(ms);
+      lastReleaseMs = ms;
+    }
+  }
+
+  void setHold(double ms)
+  {
+    if (ms != lastHoldMs)
+    {
+      holdSamples = holdLength(ms);
+      lastHoldMs = ms;
+    }
+  }
+
+  double attackCoef;
+  double releaseCoef;
+  double envelope;
+  double sampleRate;
+  int32_t holdCounter;
+  int32_t holdSamples;
+  int32_t mode;
+
+protected:
+  /** One envelope step on an already rectified value. */
+  void step(double x)
+  {
+    if (x > envelope)
+    {
+      holdCounter = 0;
+      envelope = (envelope - x) * attackCoef + x;
+    }
+    else if (holdCounter < holdSamples)
+    {
+      ++holdCounter;
+    }
+    else
+    {
+      envelope = (envelope - x) * releaseCoef + x;
+    }
+  }
+
+private:
+  /** The factor by which the distance to a constant input shrinks per sample: 1 % remains after `ms`. */
+  double timeCoef(double ms) const { return std::pow(0.01, 1.0 / (ms * sampleRate * 0.001)); }
+  int32_t holdLength(double ms) const { return static_cast<int32_t>((ms / 1000.0) * sampleRate); }
+
+  double lastAttackMs;
+  double lastReleaseMs;
+  double lastHoldMs;
+};
