@@ -24,7 +24,7 @@ using PluginBase = iplug::IPlugVST3;
 } // namespace tarvelo_detail
 
 /** One instance of the three-band dynamics processor. */
-class Tarvelo final : public tarvelo_detail::PluginBase
+class Tarvelo : public tarvelo_detail::PluginBase
 {
 public:
   /** User-interface thread, inside the entry's instance lock. */
