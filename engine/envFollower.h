@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -34,7 +35,7 @@ public:
   // changes keeps the per-sample cost to a comparison.
   void setAttack(double ms)
   {
-    if (ms != lastAttackMs)
+    if (!sameTime(ms, lastAttackMs))
     {
       attackCoef = timeCoef(ms);
       lastAttackMs = ms;
@@ -43,7 +44,7 @@ public:
 
   void setRelease(double ms)
   {
-    if (ms != lastReleaseMs)
+    if (!sameTime(ms, lastReleaseMs))
     {
       releaseCoef = timeCoef(ms);
       lastReleaseMs = ms;
@@ -52,7 +53,7 @@ public:
 
   void setHold(double ms)
   {
-    if (ms != lastHoldMs)
+    if (!sameTime(ms, lastHoldMs))
     {
       holdSamples = holdLength(ms);
       lastHoldMs = ms;
@@ -87,6 +88,9 @@ protected:
   }
 
 private:
+  // By representation, not by value: 0.0 and -0.0 compare equal but give different coefficients.
+  static bool sameTime(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
   /** The factor by which the distance to a constant input shrinks per sample: 1 % remains after `ms`. */
   double timeCoef(double ms) const { return std::pow(0.01, 1.0 / (ms * sampleRate * 0.001)); }
   int32_t holdLength(double ms) const { return static_cast<int32_t>((ms / 1000.0) * sampleRate); }

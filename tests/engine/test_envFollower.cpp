@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "envFollower.h"
+
+namespace
+{
+// The time coefficient and hold length, written out from their definitions.
+double coefFor(double ms, double sampleRate) { return std::pow(0.01, 1.0 / (ms * sampleRate * 0.001)); }
+int32_t holdFor(double ms, double sampleRate) { return static_cast<int32_t>((ms / 1000.0) * sampleRate); }
+
+bool sameDouble(double a, double b)
+{
+  return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+TEST(EnvFollower, ConstructsForFiveAndFiftyMsAt44100)
+{
+  envFollower f;
+  EXPECT_EQ(f.mode, 0);
+  EXPECT_EQ(f.sampleRate, 44100.0);
+  EXPECT_EQ(f.attackCoef, coefFor(5.0, 44100.0));
+  EXPECT_EQ(f.releaseCoef, coefFor(50.0, 44100.0));
+  EXPECT_EQ(f.envelope, 0.0);
+  EXPECT_EQ(f.holdCounter, 0);
+  EXPECT_EQ(f.holdSamples, 0);
+}
+
+// After the attack (release) time of a step, 1 % of the step remains.
+TEST(EnvFollower, TimeConstantsLeaveOnePercentOfAStep)
+{
+  const struct
+  {
+    double attackMs, releaseMs, sampleRate;
+    int attackSamples, releaseSamples;
+  } cases[] = {
+    {10.0, 100.0, 1000.0, 10, 100},
+    {5.0, 50.0, 44100.0, 220, 2205}, // 220.5 samples: checked at the whole sample before
+    {1.0, 3000.0, 48000.0, 48, 144000},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.sampleRate);
+    envFollower f;
+    f.setup(0, c.attackMs, c.releaseMs, 0.0, c.sampleRate);
+    for (int n = 0; n < c.attackSamples; ++n)
+      f.process(1.0);
+    const double attackExact = c.attackMs * c.sampleRate * 0.001;
+    EXPECT_NEAR(1.0 - f.envelope, std::pow(0.01, c.attackSamples / attackExact), 1e-9);
+
+    const double top = f.envelope;
+    for (int n = 0; n < c.releaseSamples; ++n)
+      f.process(0.0);
+    const double releaseExact = c.releaseMs * c.sampleRate * 0.001;
+    EXPECT_NEAR(f.envelope / top, std::pow(0.01, c.releaseSamples / releaseExact), 1e-9);
+  }
+}
+
+TEST(EnvFollower, DetectsTheAbsoluteValue)
+{
+  envFollower pos, neg;
+  for (double x : {0.3, 0.9, 0.1, 0.0, 0.5})
+    EXPECT_EQ(pos.process(x), neg.process(-x));
+}
+
+TEST(EnvFollower, EqualValueIsNoAttack)
+{
+  envFollower f;
+  f.setup(0, 1.0, 10.0, 0.0, 1000.0);
+  f.process(0.8);
+  const double e = f.envelope;
+  f.holdCounter = 5; // an attack would clear it
+  EXPECT_EQ(f.process(e), e) << "a release towards the envelope itself leaves it where it is";
+  EXPECT_EQ(f.holdCounter, 5);
+}
+
+// holdSamples 3: three samples stand still after the last attack sample, then the envelope releases, and
+// the counter only restarts at the next attack sample (an equal value is none).
+TEST(EnvFollower, HoldKeepsTheEnvelopeForHoldSamples)
+{
+  envFollower f;
+  f.setup(0, 1.0, 10.0, 3.0, 1000.0);
+  ASSERT_EQ(f.holdSamples, 3);
+  const double rc = f.releaseCoef;
+
+  f.process(1.0); // attack coefficient 0.01 at 1 sample per ms
+  const double peak = f.envelope;
+  ASSERT_DOUBLE_EQ(peak, 0.99);
+
+  const struct
+  {
+    double in;
+    double envelope;
+    int32_t counter;
+  } steps[] = {
+    {0.0, peak, 1},
+    {peak, peak, 2}, // equal: holds, does not restart the hold
+    {0.0, peak, 3},
+    {0.0, peak * rc, 3},      // hold over: releases
+    {0.0, peak * rc * rc, 3}, // and goes on releasing, counter unchanged
+    {0.9, (peak * rc * rc - 0.9) * 0.01 + 0.9, 0}, // the next attack restarts the hold
+  };
+  const double attackTarget = steps[5].envelope;
+  for (const auto& s : steps)
+  {
+    f.process(s.in);
+    EXPECT_DOUBLE_EQ(f.envelope, s.envelope) << "in " << s.in;
+    EXPECT_EQ(f.holdCounter, s.counter) << "in " << s.in;
+  }
+  for (int n = 0; n < 3; ++n)
+  {
+    f.process(0.0);
+    EXPECT_EQ(f.envelope, attackTarget);
+  }
+  f.process(0.0);
+  EXPECT_LT(f.envelope, attackTarget);
+}
+
+TEST(EnvFollower, NaNOnAReleaseStepStaysForGood)
+{
+  envFollower f;
+  f.process(0.5);
+  f.process(kNaN);
+  EXPECT_TRUE(std::isnan(f.envelope));
+  for (double x : {0.0, 1.0, 1e9})
+    EXPECT_TRUE(std::isnan(f.process(x)));
+}
+
+// Whatever the setters skip, the stored coefficient or hold length is the formula's value for the time last
+// given, at the stored rate.
+TEST(EnvFollower, SettersLeaveTheFormulasValueForTheLastTimeGiven)
+{
+  const std::vector<std::vector<double>> sequences = {
+    {10.0},
+    {10.0, 20.0, 10.0},
+    {10.0, 10.0, 10.0},
+    {5.0, 50.0, 5.0, 50.0}, // values the constructor used
+    {1.0, kNaN, 1.0},
+    {kNaN, kNaN},
+    {0.0, -0.0}, // equal as numbers, different coefficients
+    {-0.0, 0.0},
+  };
+  for (const auto& seq : sequences)
+  {
+    envFollower f;
+    for (double ms : seq)
+    {
+      f.setAttack(ms);
+      f.setRelease(ms);
+      if (!std::isnan(ms)) // a NaN hold has no sample count (the cast would be undefined)
+        f.setHold(ms);
+    }
+    const double last = seq.back();
+    SCOPED_TRACE(testing::Message() << "last " << last << " after " << seq.size() << " values");
+    EXPECT_TRUE(sameDouble(f.attackCoef, coefFor(last, 44100.0))) << f.attackCoef;
+    EXPECT_TRUE(sameDouble(f.releaseCoef, coefFor(last, 44100.0))) << f.releaseCoef;
+    double lastHold = 0.0; // the constructor's hold
+    for (double ms : seq)
+      lastHold = std::isnan(ms) ? lastHold : ms;
+    EXPECT_EQ(f.holdSamples, holdFor(lastHold, 44100.0));
+  }
+}
+
+TEST(EnvFollower, SettersUseTheRateOfTheLastSetup)
+{
+  envFollower f;
+  f.setAttack(7.0);
+  f.setRelease(300.0);
+  f.setHold(2.0);
+  f.setup(0, 7.0, 300.0, 2.0, 48000.0);
+  f.setAttack(7.0);
+  f.setRelease(300.0);
+  f.setHold(2.0);
+  EXPECT_EQ(f.attackCoef, coefFor(7.0, 48000.0));
+  EXPECT_EQ(f.releaseCoef, coefFor(300.0, 48000.0));
+  EXPECT_EQ(f.holdSamples, holdFor(2.0, 48000.0));
+  f.setAttack(3.0);
+  EXPECT_EQ(f.attackCoef, coefFor(3.0, 48000.0));
+}
+
+TEST(EnvFollower, SettersLeaveEnvelopeAndHoldCounterAlone)
+{
+  envFollower f;
+  f.setup(0, 1.0, 10.0, 5.0, 1000.0);
+  f.process(0.7);
+  f.process(0.0);
+  const double e = f.envelope;
+  const int32_t counter = f.holdCounter;
+  f.setAttack(2.0);
+  f.setRelease(20.0);
+  f.setHold(0.0);
+  EXPECT_EQ(f.envelope, e);
+  EXPECT_EQ(f.holdCounter, counter);
+}
+
+TEST(EnvFollower, HoldLengthTruncatesTowardZero)
+{
+  const struct
+  {
+    double ms, sampleRate;
+    int32_t samples;
+  } cases[] = {{0.0, 44100.0, 0}, {1.0, 44100.0, 44}, {0.999, 1000.0, 0}, {2.5, 1000.0, 2}, {-1.5, 1000.0, -1}};
+  for (const auto& c : cases)
+  {
+    envFollower f;
+    f.setup(0, 5.0, 50.0, c.ms, c.sampleRate);
+    EXPECT_EQ(f.holdSamples, c.samples) << c.ms << " ms";
+  }
+}
