@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -124,13 +125,17 @@ void BM_HalfbandFir_Process(benchmark::State& state)
   }
   perFrame(state, kBlock);
 }
+
+// With --benchmark_repetitions the minimum is reported beside mean and median: on a shared machine it is the
+// figure least disturbed by other work.
+double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 } // namespace
 
-BENCHMARK(BM_ProcessBlock_Defaults);
-BENCHMARK(BM_ProcessBlock_HeavyCompression);
-BENCHMARK(BM_ProcessBlock_Oversampling);
-BENCHMARK(BM_Biquad_Process);
-BENCHMARK(BM_Compressor_GainComputer);
-BENCHMARK(BM_HalfbandFir_Process);
+BENCHMARK(BM_ProcessBlock_Defaults)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_ProcessBlock_HeavyCompression)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_ProcessBlock_Oversampling)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_Biquad_Process)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_Compressor_GainComputer)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_HalfbandFir_Process)->ComputeStatistics("min", minimum);
 
 BENCHMARK_MAIN();

@@ -1,11 +1,12 @@
 #include "Tarvelo.h"
 
-// Hands the meter values that the audio thread published to the needles (user-interface thread).
+// User-interface thread, every idle tick (the framework holds its timer-list lock): hands the meter values the
+// engine published to the needles. The values are plain gains; the needle slots' range 0 to 1 maps them.
 void Tarvelo::OnIdle()
 {
   if (!GetUI())
     return;
-  SendParameterValueFromDelegate(kLowMeter, meterValues[0].load(std::memory_order_relaxed), false);
-  SendParameterValueFromDelegate(kMidMeter, meterValues[1].load(std::memory_order_relaxed), false);
-  SendParameterValueFromDelegate(kHighMeter, meterValues[2].load(std::memory_order_relaxed), false);
+  constexpr int kMeterSlots[3] = {kLowMeter, kMidMeter, kHighMeter};
+  for (int band = 0; band < 3; ++band)
+    SendParameterValueFromDelegate(kMeterSlots[band], meterValues[band].load(std::memory_order_relaxed), false);
 }

@@ -76,8 +76,10 @@ public:
   double slope = 0.0;
   int32_t hardLimit = 0;
 
-private:
-  double curve(double level) const
+  /** The static curve for a level in dB, with the derived fields of calcCurve and a slope: the gain
+   *  reduction in dB, 0 or below. */
+  static double curveAt(double level, double threshold, double kneeWidth, double kneeLow, double kneeHigh,
+                        double slope)
   {
     double gr;
     if (kneeWidth > 0.0 && kneeLow < level && level < kneeHigh)
@@ -93,4 +95,7 @@ private:
     }
     return gr;
   }
+
+private:
+  double curve(double level) const { return curveAt(level, threshold, kneeWidth, kneeLow, kneeHigh, slope); }
 };

@@ -5,6 +5,7 @@
 
 #include "TarveloParams.h"
 #include "biquad.h"
+#include "chainWork.h"
 #include "compressor.h"
 #include "halfbandFir.h"
 
@@ -77,10 +78,14 @@ public:
   double meterStates[3] = {1.0, 1.0, 1.0};
 
 private:
+  /** The settings the chain reads, taken once per host block. */
+  struct chainSettings;
+
   void specifyFilters(double sampleRate);
-  /** One frame of the three-band chain; returns the output pair through outL and outR. */
-  void processFrame(double mainL, double mainR, double sideL, double sideR, double shaperGain, double& outL,
-                    double& outR);
+  /** The three-band chain on frames [start, start + n) of a block, n at most chainWork::kFrames. */
+  void processPiece(const chainSettings& settings, iplug::sample** inputs, iplug::sample** outputs, int start, int n);
+
+  chainWork work{};
 };
 
 /** The creation function of both deliverables: a new Tarvelo made under the module's instance lock. */

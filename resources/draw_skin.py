@@ -437,8 +437,8 @@ def draw_button_frame(lit):
         col = rgb("#2b2219") + (rgb("#4a3b2a") - rgb("#2b2219")) * glow * 0.6
     c.over(sl, np.clip(col, 0, 1), cov(lens))
     # Glass: a soft specular highlight in the upper left.
-    spec = np.exp(-(((X - (cx - 4.5)) / 6.0) ** 2 + ((Y - (cy - 5.5)) / 3.8) ** 2))
-    c.over(sl, rgb("#ffffff"), spec * cov(lens) * (0.35 if lit else 0.22))
+    specular = np.exp(-(((X - (cx - 4.5)) / 6.0) ** 2 + ((Y - (cy - 5.5)) / 3.8) ** 2))
+    c.over(sl, rgb("#ffffff"), specular * cov(lens) * (0.35 if lit else 0.22))
     c.over(sl, rgb("#000000"), cov(np.abs(lens + 0.3) - 0.4) * 0.6)
     if lit:
         halo = np.exp(-((r - 13.5) / 2.2) ** 2) * (r > 13.0) * cov(inner_ring)

@@ -10,12 +10,63 @@ IGEditorDelegate::IGEditorDelegate(int nParams) : IEditorDelegate(nParams) {}
 
 IGEditorDelegate::~IGEditorDelegate()
 {
+  std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
   delete mGraphics;
   mGraphics = nullptr;
 }
 
+void* IGEditorDelegate::OpenWindow(void* pParent)
+{
+  CloseWindow();
+  mUIThread.store(std::this_thread::get_id());
+  if (!mMakeGraphicsFunc)
+    return nullptr;
+  IGraphics* graphics = mMakeGraphicsFunc();
+  if (!graphics)
+    return nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
+    if (rememberedWidth != 0 && rememberedHeight != 0 && rememberedScale != 0.f)
+      graphics->Resize(rememberedWidth, rememberedHeight, rememberedScale);
+    mGraphics = graphics;
+  }
+  void* window = graphics->OpenWindow(pParent);
+  if (mLayoutFunc)
+    mLayoutFunc(graphics);
+  OnUIOpen();
+  return window;
+}
+
+void IGEditorDelegate::CloseWindow()
+{
+  if (!mGraphics)
+    return;
+  mGraphics->CloseWindow();
+  CloseGraphics();
+  OnUIClose();
+}
+
+void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized)
+{
+  const IParam* param = GetParam(paramIdx);
+  if (!param)
+    return;
+  const double normalizedValue = normalized ? value : param->ToNormalized(value);
+  if (OnUIThread())
+  {
+    if (IGraphics* ui = GetUI())
+      ui->SetControlValuesFromDelegate(paramIdx, normalizedValue);
+    return;
+  }
+  // A host thread (state load, parameter updates): the controls belong to the user-interface thread.
+  std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
+  if (IGraphics* ui = GetUI())
+    ui->PostControlValueFromDelegate(paramIdx, normalizedValue);
+}
+
 bool IGEditorDelegate::SerializeEditorState(IByteChunk& chunk) const
 {
+  std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
   int width = rememberedWidth;
   int height = rememberedHeight;
   float scale = rememberedScale;
@@ -44,10 +95,16 @@ int IGEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startP
   if (!std::isfinite(scale))
     scale = 0.f;
 
+  std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
   if (IGraphics* ui = GetUI())
   {
     if (width != 0 && height != 0 && scale != 0.f)
-      ui->Resize(width, height, scale);
+    {
+      if (OnUIThread())
+        ui->Resize(width, height, scale);
+      else
+        ui->PostResize(width, height, scale);
+    }
   }
   else
   {
@@ -60,6 +117,7 @@ int IGEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startP
 
 void IGEditorDelegate::CloseGraphics()
 {
+  std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
   if (!mGraphics)
     return;
   rememberedWidth = mGraphics->Width();

@@ -47,7 +47,13 @@ TEST(Chain, DryMixIsTheConditionedInputThroughTheShaper)
   {
     offset = -offset;
     const double cond = fL.process(static_cast<float>((offset + left[i]) * gain));
-    ASSERT_EQ(out[0][i], saturate(((1.0 - 0.0) * cond) / gain, kShaperGain)) << "frame " << i;
+    const double expected = saturate(((1.0 - 0.0) * cond) / gain, kShaperGain);
+#if defined(TARVELO_EXACT_LIBM)
+    ASSERT_EQ(out[0][i], expected) << "frame " << i;
+#else
+    // The chain's shaper uses the vector library: its sine and tanh terms may differ in the last bit.
+    ASSERT_NEAR(out[0][i], expected, 1e-15) << "frame " << i;
+#endif
   }
 }
 

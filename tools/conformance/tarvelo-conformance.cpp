@@ -1,10 +1,15 @@
 // Replays engine cases (parameters, blocks, events and the expected outputs, meters, latency and gain
 // reductions) against the engine and compares every value bit for bit.
 //
-//   tarvelo-conformance <case directory> [case name ...]
+//   tarvelo-conformance [--tolerance] <case directory> [case name ...]
 //
 // The directory holds index.json (or, without it, every *.json case), the cases' .f64 files and optionally
 // units.json. One line per case; the exit status is 0 only when every case matched.
+//
+// --tolerance accepts the differences of another libm than glibc's scalar one, with which the cases are made
+// (another platform's, or a vector library): outputs within 1e-6, gain reductions within 1e-9 dB, meter values
+// within 5e-5, filter coefficients, settings and follower states within 1e-12 of their size. Latency, NaN (a
+// channel left untouched) and integers stay exact.
 
 #include <cmath>
 #include <cstdint>
@@ -34,15 +39,46 @@ struct CaseError : std::runtime_error
   using std::runtime_error::runtime_error;
 };
 
+/** What a compared value is: under --tolerance each kind has its own allowance. */
+enum class Kind
+{
+  Output,
+  ReductionDb,
+  Meter,
+  Unit
+};
+
+bool gTolerant = false;
+
+bool withinTolerance(Kind kind, double expected, double actual)
+{
+  if (!gTolerant || std::isnan(expected) || std::isnan(actual))
+    return false;
+  const double diff = std::fabs(expected - actual);
+  switch (kind)
+  {
+  case Kind::Output: return diff <= 1e-6;
+  case Kind::ReductionDb: return diff <= 1e-9;
+  case Kind::Meter: return diff <= 5e-5;
+  case Kind::Unit: return diff <= 1e-12 * std::max(1.0, std::fabs(expected));
+  }
+  return false;
+}
+
 /** Collects mismatches; keeps the first few for the report. */
 class Mismatches
 {
 public:
-  void check(const std::string& what, double expected, double actual)
+  void check(const std::string& what, double expected, double actual, Kind kind = Kind::Output)
   {
     ++mCompared;
     if (sameBits(expected, actual))
       return;
+    if (withinTolerance(kind, expected, actual))
+    {
+      ++mTolerated;
+      return;
+    }
     if (mCount++ < kKept)
     {
       std::ostringstream line;
@@ -64,6 +100,7 @@ public:
   bool ok() const { return mCount == 0; }
   long long count() const { return mCount; }
   long long compared() const { return mCompared; }
+  long long tolerated() const { return mTolerated; }
   const std::vector<std::string>& first() const { return mFirst; }
 
 private:
@@ -82,6 +119,7 @@ private:
 
   long long mCount = 0;
   long long mCompared = 0;
+  long long mTolerated = 0;
   std::vector<std::string> mFirst;
 };
 
@@ -243,7 +281,7 @@ void replayCase(const fs::path& dir, const json& c, bool frameByFrame, Mismatche
           const double e = rdb[static_cast<size_t>(k * total + blk.offset + i)];
           if (!std::isnan(e))
             mm.check(where + " frame " + std::to_string(i) + " reductionDb[" + std::to_string(k) + "]", e,
-                     plug->reductionDb[k]);
+                     plug->reductionDb[k], Kind::ReductionDb);
         }
       }
     }
@@ -255,11 +293,12 @@ void replayCase(const fs::path& dir, const json& c, bool frameByFrame, Mismatche
       for (int k = 0; k < 3; ++k)
         mm.check(where + " meterValues[" + std::to_string(k) + "]",
                  expected.at("meter_values").at(b).at(static_cast<size_t>(k)).get<double>(),
-                 plug->meterValues[k].load());
+                 plug->meterValues[k].load(), Kind::Meter);
       mm.checkInt(where + " latency", expected.at("latency").at(b).get<long long>(), plug->GetLatency());
       for (int k = 0; k < 3; ++k)
         mm.check(where + " reductionDb[" + std::to_string(k) + "]",
-                 expected.at("reduction_db").at(b).at(static_cast<size_t>(k)).get<double>(), plug->reductionDb[k]);
+                 expected.at("reduction_db").at(b).at(static_cast<size_t>(k)).get<double>(), plug->reductionDb[k],
+                 Kind::ReductionDb);
     }
     else
     {
@@ -284,7 +323,7 @@ void checkBiquad(const std::string& where, const json& e, const biquad& f, Misma
   {
     const double actual = key[0] == 'a' ? (key[1] == '0' ? f.a0 : key[1] == '1' ? f.a1 : f.a2)
                                         : (key[1] == '1' ? f.b1 : f.b2);
-    mm.check(where + " " + key, e.at(key).get<double>(), actual);
+    mm.check(where + " " + key, e.at(key).get<double>(), actual, Kind::Unit);
   }
 }
 
@@ -356,8 +395,8 @@ void replayUnits(const json& u, Mismatches& mm)
       for (size_t k = 0; k < x.size() && k < y.size(); ++k)
         mm.check(where + " y[" + std::to_string(k) + "]", y[k],
                  static_cast<double>(f.process(static_cast<float>(x[k]))));
-      mm.check(where + " z1", e.at("z1").get<double>(), f.z1);
-      mm.check(where + " z2", e.at("z2").get<double>(), f.z2);
+      mm.check(where + " z1", e.at("z1").get<double>(), f.z1, Kind::Unit);
+      mm.check(where + " z2", e.at("z2").get<double>(), f.z2, Kind::Unit);
     });
 
   if (u.contains("compressor_runs"))
@@ -371,8 +410,8 @@ void replayUnits(const json& u, Mismatches& mm)
       for (size_t k = 0; k < x.size(); ++k)
       {
         const double r = comp.gainComputer(x[k], x[k]);
-        mm.check(where + " gainReduction[" + std::to_string(k) + "]", gr.at(k), r);
-        mm.check(where + " envelope[" + std::to_string(k) + "]", env.at(k), comp.envelope);
+        mm.check(where + " gainReduction[" + std::to_string(k) + "]", gr.at(k), r, Kind::ReductionDb);
+        mm.check(where + " envelope[" + std::to_string(k) + "]", env.at(k), comp.envelope, Kind::Unit);
         comp.setAttack(e.at("attack_ms").get<double>());
         comp.setRelease(e.at("release_ms").get<double>());
         comp.setHold(0.0);
@@ -411,7 +450,7 @@ void replayUnits(const json& u, Mismatches& mm)
     const auto taps = doubles(u["halfband_coeffs"]);
     mm.checkInt("halfband_coeffs count", halfbandFir::kTaps, static_cast<long long>(taps.size()));
     for (size_t k = 0; k < taps.size() && k < static_cast<size_t>(halfbandFir::kTaps); ++k)
-      mm.check("halfband_coeffs[" + std::to_string(k) + "]", taps[k], halfbandFir::coeffs[k]);
+      mm.check("halfband_coeffs[" + std::to_string(k) + "]", taps[k], halfbandFir::coeffs[k], Kind::Unit);
   }
 
   if (u.contains("saturate"))
@@ -432,7 +471,8 @@ void replayUnits(const json& u, Mismatches& mm)
       for (size_t k = 0; k < value.size(); ++k)
       {
         s = Tarvelo::meterBallistics(s, value[k], fs);
-        mm.check("meter_ballistics[" + std::to_string(i) + "] state[" + std::to_string(k) + "]", state.at(k), s);
+        mm.check("meter_ballistics[" + std::to_string(i) + "] state[" + std::to_string(k) + "]", state.at(k), s,
+                 Kind::Meter);
       }
     });
 
@@ -450,7 +490,7 @@ void replayUnits(const json& u, Mismatches& mm)
         if (!actual)
           throw CaseError("unknown engine setting \"" + setting + "\"");
         mm.check("param_conversions[" + std::to_string(i) + "] " + setting + "(" + std::to_string(value[k]) + ")",
-                 want.at(k), *actual);
+                 want.at(k), *actual, Kind::Unit);
       }
     });
 
@@ -472,9 +512,9 @@ void replayUnits(const json& u, Mismatches& mm)
           throw CaseError("unknown filter \"" + name + "\"");
         const std::string where = "engine_filters[" + std::to_string(i) + "] " + name;
         mm.checkInt(where + " type", fe.at("type").get<long long>(), f->type);
-        mm.check(where + " Fc", fe.at("Fc").get<double>(), f->Fc);
-        mm.check(where + " Q", fe.at("Q").get<double>(), f->Q);
-        mm.check(where + " peakGain", fe.at("peakGain").get<double>(), f->peakGain);
+        mm.check(where + " Fc", fe.at("Fc").get<double>(), f->Fc, Kind::Unit);
+        mm.check(where + " Q", fe.at("Q").get<double>(), f->Q, Kind::Unit);
+        mm.check(where + " peakGain", fe.at("peakGain").get<double>(), f->peakGain, Kind::Unit);
         checkBiquad(where, fe, *f, mm);
       }
     });
@@ -505,7 +545,10 @@ bool report(const std::string& name, const Mismatches& mm)
 {
   if (mm.ok())
   {
-    std::printf("PASS %s (%lld values)\n", name.c_str(), mm.compared());
+    if (mm.tolerated() > 0)
+      std::printf("PASS %s (%lld values, %lld within tolerance)\n", name.c_str(), mm.compared(), mm.tolerated());
+    else
+      std::printf("PASS %s (%lld values)\n", name.c_str(), mm.compared());
     return true;
   }
   std::printf("FAIL %s: %lld of %lld values differ\n", name.c_str(), mm.count(), mm.compared());
@@ -518,12 +561,18 @@ bool report(const std::string& name, const Mismatches& mm)
 
 int main(int argc, char** argv)
 {
-  if (argc < 2)
+  int first = 1;
+  if (argc > 1 && std::strcmp(argv[1], "--tolerance") == 0)
   {
-    std::fprintf(stderr, "usage: %s <case directory> [case name ...]\n", argv[0]);
+    gTolerant = true;
+    first = 2;
+  }
+  if (argc <= first)
+  {
+    std::fprintf(stderr, "usage: %s [--tolerance] <case directory> [case name ...]\n", argv[0]);
     return 2;
   }
-  const fs::path dir = argv[1];
+  const fs::path dir = argv[first];
   if (!fs::is_directory(dir))
   {
     std::fprintf(stderr, "%s: not a directory: %s\n", argv[0], dir.string().c_str());
@@ -535,7 +584,7 @@ int main(int argc, char** argv)
   try
   {
     std::vector<std::string> names;
-    for (int i = 2; i < argc; ++i)
+    for (int i = first + 1; i < argc; ++i)
       names.emplace_back(argv[i]);
     const bool onlyNamed = !names.empty();
     if (!onlyNamed)

@@ -1,0 +1,515 @@
+// Tarvelo (the built VST3 module, through tarvelo-host's loader) side by side with LV2 plug-ins (through lilv):
+// the same pink noise, the same block size, one pinned core, the plug-ins taking turns round by round.
+//
+//   tarvelo-bench-compare <Tarvelo.vst3> [options] [<LV2 URI>[,symbol=value...] ...]
+//
+// Options: --seconds S (60), --block N (256), --rounds R (9), --cpu C (the last CPU this process may use).
+// Without a URI the reference is ZaMultiCompX2 with its three compressors on and thresholds at -36 dB. Each
+// plug-in's ns per stereo frame is the wall time of one pass over the whole signal divided by its frames; the
+// program prints median, min and max over the rounds, each one's median over the first LV2 plug-in's and, from
+// one more pass that is not timed, the output level (the input is at -22 dBFS RMS).
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sched.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/urid/urid.h>
+
+#include "HostError.h"
+#include "HostObjects.h"
+#include "Module.h"
+#include "PluginInstance.h"
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr char kZam[] = "urn:zamaudio:ZaMultiCompX2";
+
+/** Stereo pink noise (Paul Kellett's refined filter on white noise), scaled to the given RMS level. */
+std::vector<std::vector<double>> pinkNoise(size_t frames, double rmsDb)
+{
+  std::vector<std::vector<double>> out(2, std::vector<double>(frames));
+  uint64_t seed = 0x243F6A8885A308D3ull;
+  for (auto& ch : out)
+  {
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    double sum = 0.0;
+    for (auto& y : ch)
+    {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      const double white = static_cast<double>(seed >> 11) / 4503599627370496.0 - 1.0;
+      b0 = 0.99886 * b0 + white * 0.0555179;
+      b1 = 0.99332 * b1 + white * 0.0750759;
+      b2 = 0.96900 * b2 + white * 0.1538520;
+      b3 = 0.86650 * b3 + white * 0.3104856;
+      b4 = 0.55000 * b4 + white * 0.5329522;
+      b5 = -0.7616 * b5 - white * 0.0168980;
+      y = b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362;
+      b6 = white * 0.115926;
+      sum += y * y;
+    }
+    const double scale = std::pow(10.0, rmsDb / 20.0) / std::sqrt(sum / static_cast<double>(frames));
+    for (auto& y : ch)
+      y *= scale;
+  }
+  return out;
+}
+
+/** A plug-in under test: processes one block of the stereo signal starting at a frame. */
+struct Subject
+{
+  std::string name;
+  std::function<void(size_t start, int frames)> process;
+  /** The sum of squares of both output channels of the block just processed. */
+  std::function<double(int frames)> energy;
+  std::vector<double> nsPerFrame;
+  double outputDb = 0.0;
+};
+
+template <typename T>
+double sumOfSquares(const T* a, const T* b, int n)
+{
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i)
+    sum += static_cast<double>(a[i]) * a[i] + static_cast<double>(b[i]) * b[i];
+  return sum;
+}
+
+// ---- VST3 (Tarvelo) -------------------------------------------------------------------------------------------
+
+struct Vst3Subject
+{
+  std::unique_ptr<vst3host::PluginInstance> plugin;
+  vst3host::ParameterChanges* changes = nullptr;
+  std::vector<std::pair<Steinberg::Vst::ParamID, double>> initial;
+  bool initialSent = false;
+  std::vector<std::vector<double>> out;
+
+  ~Vst3Subject()
+  {
+    if (changes)
+      changes->release();
+  }
+};
+
+std::shared_ptr<Vst3Subject> makeTarvelo(const std::string& bundle, const std::vector<std::pair<std::string, double>>& params,
+                                         int block)
+{
+  auto s = std::make_shared<Vst3Subject>();
+  auto module = vst3host::Module::load(bundle);
+  auto factory = module->factory();
+  if (!factory)
+    throw std::runtime_error(bundle + ": the module hands out no factory");
+  const auto cls = vst3host::findAudioClass(vst3host::describeFactory(factory.get()));
+  s->plugin = vst3host::PluginInstance::create(module, factory.get(), cls);
+  for (const auto& [title, plain] : params)
+  {
+    const auto& info = s->plugin->resolveParameter(title);
+    s->initial.emplace_back(info.id, s->plugin->normalizedFromPlain(info, plain));
+    if (auto* controller = s->plugin->controller())
+      controller->setParamNormalized(info.id, s->initial.back().second);
+  }
+  vst3host::ProcessConfig config;
+  config.sampleRate = kRate;
+  config.maxBlock = block;
+  config.precision = 64; // the engine's own sample type: the host converts nothing
+  config.mainChannels = 2;
+  config.sideChannels = 0;
+  s->plugin->prepare(config);
+  s->changes = new vst3host::ParameterChanges(static_cast<int>(s->initial.size()) + 1, 2);
+  s->out.assign(static_cast<size_t>(s->plugin->outputChannels()), std::vector<double>(static_cast<size_t>(block)));
+  return s;
+}
+
+// ---- LV2 ------------------------------------------------------------------------------------------------------
+
+class UridMap
+{
+public:
+  LV2_URID map(const char* uri)
+  {
+    const auto it = mIds.find(uri);
+    if (it != mIds.end())
+      return it->second;
+    const auto id = static_cast<LV2_URID>(mIds.size() + 1);
+    mIds.emplace(uri, id);
+    return id;
+  }
+  static LV2_URID callback(LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*>(handle)->map(uri); }
+
+private:
+  std::map<std::string, LV2_URID> mIds;
+};
+
+struct Lv2Subject
+{
+  LilvInstance* instance = nullptr;
+  std::vector<float> in[2], out[2], scratch;
+  std::vector<float> controls;
+  std::vector<std::vector<uint8_t>> atoms;
+  std::vector<std::pair<LV2_Atom*, uint32_t>> atomOutputs; // atom and capacity, reset before every run
+
+  ~Lv2Subject()
+  {
+    if (instance)
+    {
+      lilv_instance_deactivate(instance);
+      lilv_instance_free(instance);
+    }
+  }
+};
+
+struct Lv2Host
+{
+  LilvWorld* world = lilv_world_new();
+  UridMap urids;
+  LV2_URID_Map map{&urids, UridMap::callback};
+  LV2_Feature mapFeature{LV2_URID__map, &map};
+  int32_t minBlock = 1, maxBlock = 256, nominalBlock = 256;
+  float sampleRate = static_cast<float>(kRate);
+  std::vector<LV2_Options_Option> options;
+  LV2_Feature optionsFeature{LV2_OPTIONS__options, nullptr};
+  LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+  const LV2_Feature* features[4] = {&mapFeature, &optionsFeature, &boundedFeature, nullptr};
+
+  explicit Lv2Host(int block)
+  {
+    lilv_world_load_all(world);
+    maxBlock = nominalBlock = block;
+    const LV2_URID intType = urids.map(LV2_ATOM__Int);
+    const LV2_URID floatType = urids.map(LV2_ATOM__Float);
+    options = {
+      {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), intType, &minBlock},
+      {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), intType, &maxBlock},
+      {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), intType, &nominalBlock},
+      {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), floatType, &sampleRate},
+      {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+    };
+    optionsFeature.data = options.data();
+  }
+  ~Lv2Host() { lilv_world_free(world); }
+
+  /** Null when the plug-in is not installed. */
+  std::shared_ptr<Lv2Subject> make(const std::string& uri, const std::map<std::string, float>& settings, int block,
+                                   std::string& name)
+  {
+    LilvNode* node = lilv_new_uri(world, uri.c_str());
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
+    lilv_node_free(node);
+    if (!plugin)
+      return nullptr;
+    LilvNode* pluginName = lilv_plugin_get_name(plugin);
+    name = pluginName ? lilv_node_as_string(pluginName) : uri;
+    lilv_node_free(pluginName);
+
+    auto s = std::make_shared<Lv2Subject>();
+    s->instance = lilv_plugin_instantiate(plugin, kRate, features);
+    if (!s->instance)
+      throw std::runtime_error(uri + ": lilv could not instantiate it");
+
+    const auto n = static_cast<size_t>(block);
+    for (auto& b : s->in)
+      b.assign(n, 0.0f);
+    for (auto& b : s->out)
+      b.assign(n, 0.0f);
+    s->scratch.assign(n * 16, 0.0f);
+
+    const uint32_t ports = lilv_plugin_get_num_ports(plugin);
+    std::vector<float> mins(ports), maxs(ports), defaults(ports);
+    lilv_plugin_get_port_ranges_float(plugin, mins.data(), maxs.data(), defaults.data());
+    s->controls.assign(ports, 0.0f);
+    LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
+    LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);
+    LilvNode* input = lilv_new_uri(world, LV2_CORE__InputPort);
+    LilvNode* atom = lilv_new_uri(world, LV2_ATOM__AtomPort);
+    std::map<std::string, float> unused = settings;
+    int audioIn = 0;
+    int audioOut = 0;
+    for (uint32_t p = 0; p < ports; ++p)
+    {
+      const LilvPort* port = lilv_plugin_get_port_by_index(plugin, p);
+      const bool isInput = lilv_port_is_a(plugin, port, input);
+      const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
+      if (lilv_port_is_a(plugin, port, audio))
+      {
+        // The first two audio inputs and outputs carry the signal; any further (a side-chain) gets silence.
+        float* buf = isInput ? (audioIn < 2 ? s->in[audioIn].data() : s->scratch.data())
+                             : (audioOut < 2 ? s->out[audioOut].data() : s->scratch.data() + n * (2 + audioOut % 8));
+        (isInput ? audioIn : audioOut)++;
+        lilv_instance_connect_port(s->instance, p, buf);
+      }
+      else if (lilv_port_is_a(plugin, port, control))
+      {
+        float v = std::isnan(defaults[p]) ? (std::isnan(mins[p]) ? 0.0f : mins[p]) : defaults[p];
+        if (const auto it = settings.find(symbol); isInput && it != settings.end())
+        {
+          v = it->second;
+          unused.erase(symbol);
+        }
+        s->controls[p] = v;
+        lilv_instance_connect_port(s->instance, p, &s->controls[p]);
+      }
+      else if (lilv_port_is_a(plugin, port, atom))
+      {
+        constexpr uint32_t kCapacity = 8192;
+        s->atoms.emplace_back(kCapacity + sizeof(LV2_Atom_Sequence), 0);
+        auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(s->atoms.back().data());
+        seq->atom.type = urids.map(LV2_ATOM__Sequence);
+        seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        if (!isInput)
+          s->atomOutputs.emplace_back(&seq->atom, kCapacity);
+        lilv_instance_connect_port(s->instance, p, seq);
+      }
+      else
+      {
+        lilv_instance_connect_port(s->instance, p, s->scratch.data());
+      }
+    }
+    lilv_node_free(audio);
+    lilv_node_free(control);
+    lilv_node_free(input);
+    lilv_node_free(atom);
+    for (const auto& [symbol, value] : unused)
+      std::fprintf(stderr, "warning: %s has no control input \"%s\"\n", uri.c_str(), symbol.c_str());
+    lilv_instance_activate(s->instance);
+    return s;
+  }
+};
+
+// ---- measurement ----------------------------------------------------------------------------------------------
+
+double median(std::vector<double> v)
+{
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+void pinToCpu(int cpu)
+{
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (cpu < 0)
+  {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    {
+      for (int c = CPU_SETSIZE - 1; c >= 0; --c)
+      {
+        if (CPU_ISSET(c, &allowed))
+        {
+          cpu = c;
+          break;
+        }
+      }
+    }
+  }
+  if (cpu < 0)
+    return;
+  CPU_SET(cpu, &set);
+  if (sched_setaffinity(0, sizeof set, &set) != 0)
+    std::fprintf(stderr, "warning: cannot pin to CPU %d; running unpinned\n", cpu);
+  else
+    std::printf("pinned to CPU %d\n", cpu);
+}
+
+[[noreturn]] void usage(const char* argv0)
+{
+  std::fprintf(stderr,
+               "usage: %s <Tarvelo.vst3> [--seconds S] [--block N] [--rounds R] [--cpu C] [<LV2 URI>[,symbol=value...]"
+               " ...]\n",
+               argv0);
+  std::exit(2);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 2)
+    usage(argv[0]);
+  const std::string bundle = argv[1];
+  double seconds = 60.0;
+  int block = 256;
+  int rounds = 9;
+  int cpu = -1;
+  std::vector<std::string> lv2Specs;
+  for (int i = 2; i < argc; ++i)
+  {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc)
+        usage(argv[0]);
+      return argv[++i];
+    };
+    if (a == "--seconds")
+      seconds = std::atof(value());
+    else if (a == "--block")
+      block = std::atoi(value());
+    else if (a == "--rounds")
+      rounds = std::atoi(value());
+    else if (a == "--cpu")
+      cpu = std::atoi(value());
+    else if (!a.empty() && a[0] == '-')
+      usage(argv[0]);
+    else
+      lv2Specs.push_back(a);
+  }
+  if (seconds <= 0 || block <= 0 || rounds <= 0)
+    usage(argv[0]);
+  if (lv2Specs.empty())
+    lv2Specs.push_back(std::string(kZam) + ",toggle1=1,toggle2=1,toggle3=1,thr1=-36,thr2=-36,thr3=-36");
+
+  pinToCpu(cpu);
+  const size_t frames = static_cast<size_t>(seconds * kRate);
+  const auto signal = pinkNoise(frames, -22.0);
+  std::vector<std::vector<float>> signalF(2, std::vector<float>(frames));
+  for (int c = 0; c < 2; ++c)
+    std::transform(signal[c].begin(), signal[c].end(), signalF[c].begin(), [](double x) { return static_cast<float>(x); });
+  std::printf("pink noise, %.0f s, stereo, %.0f Hz, -22 dBFS RMS, %d-frame blocks, %d rounds\n", seconds, kRate, block,
+              rounds);
+  std::fflush(stdout);
+
+  // The LV2 world outlives the instances made from it (members are destroyed in reverse order).
+  std::unique_ptr<Lv2Host> lv2;
+  std::vector<std::shared_ptr<void>> keep;
+  std::vector<Subject> subjects;
+  try
+  {
+    for (bool oversampling : {false, true})
+    {
+      auto t = makeTarvelo(bundle,
+                           {{"Low Input", 30.0}, {"Mid Input", 35.0}, {"High Input", 40.0},
+                            {"Oversampling", oversampling ? 1.0 : 0.0}},
+                           block);
+      keep.push_back(t);
+      Vst3Subject* raw = t.get();
+      const auto* sig = &signal;
+      subjects.push_back({std::string("Tarvelo, oversampling ") + (oversampling ? "on" : "off"),
+                          [raw, sig](size_t start, int n) {
+                            const double* main[2] = {(*sig)[0].data() + start, (*sig)[1].data() + start};
+                            double* out[2] = {raw->out[0].data(), raw->out[raw->out.size() > 1 ? 1 : 0].data()};
+                            raw->changes->clear();
+                            if (!raw->initialSent)
+                            {
+                              for (const auto& [id, v] : raw->initial)
+                                raw->changes->add(id, 0, v);
+                              raw->initialSent = true;
+                            }
+                            raw->plugin->process(main, nullptr, out, n, raw->changes);
+                          },
+                          [raw](int n) { return sumOfSquares(raw->out[0].data(), raw->out.back().data(), n); },
+                          {}});
+    }
+
+    lv2 = std::make_unique<Lv2Host>(block);
+    for (const std::string& spec : lv2Specs)
+    {
+      std::string uri = spec.substr(0, spec.find(','));
+      std::map<std::string, float> settings;
+      for (size_t pos = spec.find(','); pos != std::string::npos;)
+      {
+        const size_t next = spec.find(',', pos + 1);
+        const std::string item = spec.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos)
+          usage(argv[0]);
+        settings[item.substr(0, eq)] = std::strtof(item.c_str() + eq + 1, nullptr);
+        pos = next;
+      }
+      std::string name;
+      auto s = lv2->make(uri, settings, block, name);
+      if (!s)
+      {
+        std::printf("%s: not installed, left out\n", uri.c_str());
+        continue;
+      }
+      keep.push_back(s);
+      Lv2Subject* raw = s.get();
+      const auto* sig = &signalF;
+      subjects.push_back({name + " (LV2)",
+                          [raw, sig](size_t start, int n) {
+                            const auto count = static_cast<size_t>(n);
+                            std::memcpy(raw->in[0].data(), (*sig)[0].data() + start, count * sizeof(float));
+                            std::memcpy(raw->in[1].data(), (*sig)[1].data() + start, count * sizeof(float));
+                            for (auto& [atom, capacity] : raw->atomOutputs)
+                              atom->size = capacity;
+                            lilv_instance_run(raw->instance, static_cast<uint32_t>(n));
+                          },
+                          [raw](int n) { return sumOfSquares(raw->out[0].data(), raw->out[1].data(), n); },
+                          {}});
+    }
+  }
+  catch (const std::exception& e)
+  {
+    std::fprintf(stderr, "tarvelo-bench-compare: %s\n", e.what());
+    return 1;
+  }
+
+  // One pass over the signal per subject and round; the first round warms caches and is not counted.
+  for (int round = 0; round <= rounds; ++round)
+  {
+    for (Subject& s : subjects)
+    {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (size_t start = 0; start < frames; start += static_cast<size_t>(block))
+        s.process(start, static_cast<int>(std::min<size_t>(static_cast<size_t>(block), frames - start)));
+      const auto t1 = std::chrono::steady_clock::now();
+      if (round > 0)
+        s.nsPerFrame.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(frames));
+    }
+  }
+
+  // One more pass, not timed, for the output level: it shows that each plug-in compresses as set.
+  for (Subject& s : subjects)
+  {
+    double sum = 0.0;
+    for (size_t start = 0; start < frames; start += static_cast<size_t>(block))
+    {
+      const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), frames - start));
+      s.process(start, n);
+      sum += s.energy(n);
+    }
+    s.outputDb = 10.0 * std::log10(std::max(sum / (2.0 * static_cast<double>(frames)), 1e-30));
+  }
+
+  const Subject* reference = nullptr;
+  for (const Subject& s : subjects)
+  {
+    if (s.name.find("(LV2)") != std::string::npos)
+    {
+      reference = &s;
+      break;
+    }
+  }
+  std::printf("\n%-44s %10s %10s %10s %8s %12s\n", "ns per stereo frame", "median", "min", "max", "ratio",
+              "output dBFS");
+  for (const Subject& s : subjects)
+  {
+    const double med = median(s.nsPerFrame);
+    const auto [lo, hi] = std::minmax_element(s.nsPerFrame.begin(), s.nsPerFrame.end());
+    if (reference)
+      std::printf("%-44s %10.1f %10.1f %10.1f %8.3f %12.1f\n", s.name.c_str(), med, *lo, *hi,
+                  med / median(reference->nsPerFrame), s.outputDb);
+    else
+      std::printf("%-44s %10.1f %10.1f %10.1f %8s %12.1f\n", s.name.c_str(), med, *lo, *hi, "-", s.outputDb);
+  }
+  if (reference)
+    std::printf("(ratio: median over the median of %s)\n", reference->name.c_str());
+  return 0;
+}

@@ -1,0 +1,18 @@
+# The version of the host's nlohmann/json headers, read from the headers themselves.
+set(PACKAGE_VERSION 0)
+foreach(_part MAJOR MINOR PATCH)
+  file(STRINGS /usr/include/nlohmann/detail/abi_macros.hpp _line
+       REGEX "^#define NLOHMANN_JSON_VERSION_${_part} [0-9]+")
+  string(REGEX MATCH "[0-9]+" _${_part} "${_line}")
+endforeach()
+if(DEFINED _MAJOR AND NOT _MAJOR STREQUAL "")
+  set(PACKAGE_VERSION ${_MAJOR}.${_MINOR}.${_PATCH})
+endif()
+if(PACKAGE_VERSION VERSION_LESS PACKAGE_FIND_VERSION OR NOT _MAJOR STREQUAL PACKAGE_FIND_VERSION_MAJOR)
+  set(PACKAGE_VERSION_COMPATIBLE FALSE)
+else()
+  set(PACKAGE_VERSION_COMPATIBLE TRUE)
+  if(PACKAGE_VERSION VERSION_EQUAL PACKAGE_FIND_VERSION)
+    set(PACKAGE_VERSION_EXACT TRUE)
+  endif()
+endif()

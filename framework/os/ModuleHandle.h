@@ -1,0 +1,17 @@
+#pragma once
+
+#include <atomic>
+
+namespace iplug
+{
+namespace detail
+{
+inline std::atomic<void*> gModuleHandle{nullptr};
+}
+
+/** The loaded module's handle (Windows: its HINSTANCE; Linux: the handle the host's loader passes to the module
+ *  entry), recorded when the module is loaded; null in a program that links the plug-in statically. */
+inline void* ModuleHandle() { return detail::gModuleHandle.load(std::memory_order_acquire); }
+inline void SetModuleHandle(void* handle) { detail::gModuleHandle.store(handle, std::memory_order_release); }
+
+} // namespace iplug

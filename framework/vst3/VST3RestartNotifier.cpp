@@ -1,0 +1,217 @@
+#include "VST3RestartNotifier.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace iplug
+{
+using namespace Steinberg;
+
+/** The timer registered with the host's run loop; the host may hold references to it beyond Stop, so it is an
+ *  object of its own that forgets its notifier on Detach. */
+class VST3RestartNotifier::RunLoopTimer final : public Linux::ITimerHandler
+{
+public:
+  explicit RunLoopTimer(VST3RestartNotifier* notifier) : mNotifier(notifier) {}
+
+  void Detach()
+  {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mNotifier = nullptr;
+  }
+
+  void PLUGIN_API onTimer() override
+  {
+    // Recursive: the host may terminate the plug-in from inside restartComponent on this same thread.
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (!mNotifier)
+      return;
+    Delivery delivery = mNotifier->Take();
+    Send(delivery);
+  }
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (!obj)
+      return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid.data) || FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid.data))
+    {
+      addRef();
+      *obj = static_cast<Linux::ITimerHandler*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+
+  uint32 PLUGIN_API addRef() override { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+  uint32 PLUGIN_API release() override
+  {
+    const uint32 remaining = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (remaining == 0)
+      delete this;
+    return remaining;
+  }
+
+private:
+  ~RunLoopTimer() = default;
+
+  std::atomic<uint32> mRefCount{1};
+  std::recursive_mutex mMutex;
+  VST3RestartNotifier* mNotifier;
+};
+
+namespace
+{
+/** One thread per module for the notifiers of hosts without a run loop. It lives from the first such instance to
+ *  the unloading of the module, so that no instance's terminate has to wait for a thread to end. */
+class RestartThread
+{
+public:
+  static RestartThread& Instance()
+  {
+    static RestartThread instance;
+    return instance;
+  }
+
+  void Add(VST3RestartNotifier* notifier)
+  {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mClients.push_back(notifier);
+    if (!mThread.joinable())
+      mThread = std::thread([this] { Run(); });
+    mWake.notify_all();
+  }
+
+  /** After it returns no delivery for `notifier` is under way: deliveries run with the lock held. */
+  void Remove(VST3RestartNotifier* notifier)
+  {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    for (auto it = mClients.begin(); it != mClients.end(); ++it)
+    {
+      if (*it == notifier)
+      {
+        mClients.erase(it);
+        break;
+      }
+    }
+  }
+
+  ~RestartThread()
+  {
+    {
+      std::lock_guard<std::recursive_mutex> lock(mMutex);
+      mShutdown = true;
+    }
+    mWake.notify_all();
+    if (mThread.joinable())
+      mThread.join();
+  }
+
+private:
+  RestartThread() = default;
+
+  void Run()
+  {
+    std::unique_lock<std::recursive_mutex> lock(mMutex);
+    while (!mShutdown)
+    {
+      if (mClients.empty())
+        mWake.wait(lock, [this] { return mShutdown || !mClients.empty(); });
+      else
+        mWake.wait_for(lock, std::chrono::milliseconds(VST3RestartNotifier::kIntervalMs));
+      if (mShutdown)
+        break;
+      // By index: a host that terminates an instance inside restartComponent shortens the list under us.
+      for (size_t i = 0; i < mClients.size(); ++i)
+      {
+        VST3RestartNotifier::Delivery delivery = mClients[i]->Take();
+        VST3RestartNotifier::Send(delivery);
+      }
+    }
+  }
+
+  std::recursive_mutex mMutex;
+  std::condition_variable_any mWake;
+  std::vector<VST3RestartNotifier*> mClients;
+  std::thread mThread;
+  bool mShutdown = false;
+};
+} // namespace
+
+void VST3RestartNotifier::Start(FUnknown* hostContext)
+{
+  Stop();
+  mPending.store(0, std::memory_order_release);
+
+#if defined(__linux__)
+  void* runLoop = nullptr;
+  if (hostContext && hostContext->queryInterface(Linux::IRunLoop::iid.data, &runLoop) == kResultOk && runLoop)
+  {
+    mRunLoop = static_cast<Linux::IRunLoop*>(runLoop);
+    mTimer = new (std::nothrow) RunLoopTimer(this);
+    if (mTimer && mRunLoop->registerTimer(mTimer, kIntervalMs) == kResultOk)
+      return;
+    if (mTimer)
+    {
+      mTimer->Detach();
+      mTimer->release();
+      mTimer = nullptr;
+    }
+    mRunLoop->release();
+    mRunLoop = nullptr;
+  }
+#else
+  (void)hostContext;
+#endif
+
+  RestartThread::Instance().Add(this);
+  mOnHelperThread = true;
+}
+
+void VST3RestartNotifier::Stop()
+{
+  if (mTimer)
+  {
+    mTimer->Detach();
+    mRunLoop->unregisterTimer(mTimer);
+    mTimer->release();
+    mTimer = nullptr;
+  }
+  if (mRunLoop)
+  {
+    mRunLoop->release();
+    mRunLoop = nullptr;
+  }
+  if (mOnHelperThread)
+  {
+    RestartThread::Instance().Remove(this);
+    mOnHelperThread = false;
+  }
+}
+
+VST3RestartNotifier::Delivery VST3RestartNotifier::Take()
+{
+  Delivery delivery;
+  const int32 flags = mPending.exchange(0, std::memory_order_acq_rel);
+  if (flags == 0)
+    return delivery;
+  delivery.handler = mOwner.acquireComponentHandler();
+  delivery.flags = delivery.handler ? flags : 0;
+  return delivery;
+}
+
+void VST3RestartNotifier::Send(Delivery& delivery)
+{
+  if (!delivery.handler)
+    return;
+  delivery.handler->restartComponent(delivery.flags);
+  delivery.handler->release();
+  delivery.handler = nullptr;
+}
+
+} // namespace iplug

@@ -1,0 +1,237 @@
+// tarvelo-host as people use it: its one-line errors, and renders that match what the loader produces.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AudioFile.h"
+#include "IntegrationFixture.h"
+#include "Render.h"
+
+namespace integration
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+struct CliResult
+{
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quote(const std::string& arg)
+{
+  std::string q = "'";
+  for (char c : arg)
+    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const fs::path& path)
+{
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class HostCli : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    std::string pattern = (fs::temp_directory_path() / "tarvelo-host-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    input = file("in.wav");
+    writeAudioFile(input, signal(48000.0, 48000, 0.8));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string file(const std::string& name) const { return (dir / name).string(); }
+
+  static AudioBuffer signal(double rate, size_t frames, double amp, uint32_t seed = 1)
+  {
+    AudioBuffer audio;
+    audio.sampleRate = rate;
+    audio.channels = {noise(frames, amp, seed), noise(frames, amp, seed + 1)};
+    // Loud and quiet halves, so that a compressor has something to do.
+    for (auto& channel : audio.channels)
+      for (size_t i = 0; i < frames; ++i)
+        channel[i] *= (i / 4800) % 2 ? 1.0 : 0.05;
+    return audio;
+  }
+
+  CliResult run(const std::vector<std::string>& args) const
+  {
+    std::string command = quote(TARVELO_HOST_EXE);
+    for (const std::string& arg : args)
+      command += " " + quote(arg);
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
+    const int status = std::system(command.c_str());
+    CliResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = slurp(out);
+    result.err = slurp(err);
+    return result;
+  }
+
+  void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
+
+  fs::path dir;
+  std::string input;
+};
+
+TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExit)
+{
+  write("not-audio.wav", "this is text, not audio\n");
+  write("unknown.txt", "0 Output -3\n1.5 Low Inptu 3\n");
+  write("short.state", "12345678");
+  fs::create_directories(dir / "Broken.vst3/Contents/x86_64-linux");
+  write("Broken.vst3/Contents/x86_64-linux/Broken.so", "not a shared library");
+  fs::create_directories(dir / "Empty.vst3");
+  const std::string bundle = TARVELO_VST3_BUNDLE;
+  const std::string out = file("out.wav");
+
+  struct Case
+  {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+    {"missing input", {"render", bundle, file("missing.wav"), out}, 1, "cannot read audio file '" + file("missing.wav") + "'"},
+    {"unreadable input", {"render", bundle, file("not-audio.wav"), out}, 1, "cannot read audio file"},
+    {"missing side-chain", {"render", bundle, input, out, "--sidechain", file("sc.wav")}, 1, "sc.wav"},
+    {"missing automation", {"render", bundle, input, out, "--automation", file("none.txt")}, 1, "cannot read automation file"},
+    {"missing state", {"render", bundle, input, out, "--load-state", file("none.state")}, 1, "cannot read state file"},
+    {"unknown parameter", {"render", bundle, input, out, "--set", "Low Inptu=3"}, 1, "unknown parameter \"Low Inptu\""},
+    {"unknown in automation", {"render", bundle, input, out, "--automation", file("unknown.txt")}, 1,
+     file("unknown.txt") + ":2: unknown parameter \"Low Inptu\""},
+    {"value above the range", {"render", bundle, input, out, "--set", "Low Input=40.5"}, 1,
+     "value 40.5 is out of range for \"Low Input\" (0 to 40 dB)"},
+    {"value below the range", {"render", bundle, input, out, "--set", "Input=-21"}, 1, "out of range for \"Input\""},
+    {"not a number", {"render", bundle, input, out, "--set", "Mix=lots"}, 1, "must be a number"},
+    {"shared title", {"render", bundle, input, out, "--set", "Bypass=0"}, 1, "shared by IDs 29, 65536"},
+    {"refused state", {"render", bundle, input, out, "--load-state", file("short.state")}, 1, "refused the state"},
+    {"missing bundle", {"info", file("Nowhere.vst3")}, 1, "cannot open"},
+    {"bundle without its library", {"info", file("Empty.vst3")}, 1, "not a VST3 bundle"},
+    {"bundle that does not load", {"info", file("Broken.vst3")}, 1, "cannot load"},
+    {"bad block size", {"render", bundle, input, out, "--block", "0"}, 2, "--block"},
+    {"bad precision", {"render", bundle, input, out, "--precision", "16"}, 2, "--precision"},
+    {"unknown option", {"render", bundle, input, out, "--speed", "2"}, 2, "unknown option --speed"},
+    {"no command", {}, 2, "no command"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.err.rfind("tarvelo-host: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(HostCli, InfoListsTheClassAndTheParameters)
+{
+  const CliResult r = run({"info", TARVELO_VST3_BUNDLE});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* text : {"vendor \"Corvantis\"", "\"Tarvelo\", category \"Audio Module Class\"",
+                           "F2AEE70D00DE4F4E4372766E54727631", "sub-categories \"Fx|Dynamics\"", "parameters (32)",
+                           "High X-Overx", "Oversampling Off | Oversampling On", "\"Sidechain\" aux", "automate,bypass"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
+/** The same render through the loader, in this process. */
+AudioBuffer renderHere(const AudioBuffer& in, const std::vector<std::pair<std::string, double>>& settings, int block,
+                       int precision, const std::vector<std::pair<int64_t, std::pair<std::string, double>>>& changes = {})
+{
+  std::unique_ptr<PluginInstance> plugin = makeInstance();
+  RenderOptions options;
+  options.blockSize = block;
+  options.precision = precision;
+  for (const auto& [name, value] : settings)
+  {
+    const ParameterInfo& p = plugin->resolveParameter(name);
+    options.initial.push_back({0, p.id, plugin->normalizedFromPlain(p, value)});
+  }
+  for (const auto& [frame, change] : changes)
+  {
+    const ParameterInfo& p = plugin->resolveParameter(change.first);
+    options.automation.push_back({frame, p.id, plugin->normalizedFromPlain(p, change.second)});
+  }
+  return render(*plugin, in, nullptr, options);
+}
+
+void expectSameAsFloatFile(const AudioBuffer& file, const AudioBuffer& here)
+{
+  ASSERT_EQ(file.channelCount(), here.channelCount());
+  ASSERT_EQ(file.frames(), here.frames());
+  for (int c = 0; c < file.channelCount(); ++c)
+    for (int64_t i = 0; i < file.frames(); ++i)
+      ASSERT_EQ(file.channels[c][i], static_cast<double>(static_cast<float>(here.channels[c][i]))) << c << ":" << i;
+}
+
+TEST_F(HostCli, RendersWhatTheLoaderRendersAndSavesTheSettingsInTheState)
+{
+  const AudioBuffer in = readAudioFile(input);
+  const CliResult r = run({"render", TARVELO_VST3_BUNDLE, input, file("set.wav"), "--set", "Low Input=18", "--set",
+                     "Mid Input = 18", "--set", "Output=-3.5", "--block", "300", "--precision", "32", "--save-state",
+                     file("set.state")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << "no progress bar without a terminal: " << r.err;
+  const AudioBuffer rendered = readAudioFile(file("set.wav"));
+  expectSameAsFloatFile(rendered, renderHere(in, {{"Low Input", 18}, {"Mid Input", 18}, {"Output", -3.5}}, 300, 32));
+
+  std::ifstream state(file("set.state"), std::ios::binary | std::ios::ate);
+  EXPECT_EQ(state.tellg(), 264);
+  const CliResult again = run({"render", TARVELO_VST3_BUNDLE, input, file("again.wav"), "--load-state", file("set.state"),
+                         "--block", "300", "--precision", "32"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(readAudioFile(file("again.wav")).channels, rendered.channels);
+}
+
+TEST_F(HostCli, AutomationArrivesInTheBlockThatHoldsItsTime)
+{
+  const AudioBuffer in = readAudioFile(input);
+  // 0.5 s at 48 kHz is frame 24000, inside the block of 512 that starts at 23552.
+  write("auto.txt", "# time parameter value\n\n0.5 Output -12\n0.75   Low X-Over   300 \n");
+  const CliResult r = run({"render", TARVELO_VST3_BUNDLE, input, file("auto.wav"), "--automation", file("auto.txt")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const AudioBuffer automated = readAudioFile(file("auto.wav"));
+
+  const AudioBuffer plain = renderHere(in, {}, 512, 64);
+  const AudioBuffer atBlockStart =
+    renderHere(in, {}, 512, 64, {{23552, {"Output", -12.0}}, {35840, {"Low X-Over", 300.0}}});
+  for (int c = 0; c < 2; ++c)
+  {
+    for (int64_t i = 0; i < 23552; ++i)
+      ASSERT_EQ(automated.channels[c][i], static_cast<double>(static_cast<float>(plain.channels[c][i]))) << i;
+    EXPECT_NE(automated.channels[c][23552], static_cast<double>(static_cast<float>(plain.channels[c][23552])));
+  }
+  expectSameAsFloatFile(automated, atBlockStart);
+}
+
+TEST_F(HostCli, TheSideChainReachesTheDetectors)
+{
+  writeAudioFile(file("sc.wav"), signal(48000.0, 24000, 0.9, 77));
+  const CliResult with = run({"render", TARVELO_VST3_BUNDLE, input, file("with.wav"), "--sidechain", file("sc.wav"), "--set",
+                        "Low Sidechain=1", "--set", "Low Input=30"});
+  const CliResult without = run({"render", TARVELO_VST3_BUNDLE, input, file("without.wav"), "--set", "Low Sidechain=1",
+                           "--set", "Low Input=30"});
+  ASSERT_EQ(with.exitCode, 0) << with.err;
+  ASSERT_EQ(without.exitCode, 0) << without.err;
+  EXPECT_NE(readAudioFile(file("with.wav")).channels, readAudioFile(file("without.wav")).channels);
+}
+
+} // namespace
+} // namespace integration

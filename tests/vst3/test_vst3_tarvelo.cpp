@@ -1,0 +1,589 @@
+// Tarvelo as a VST3 host sees it: its 32 parameters, its saved state and how it loads, bypass and latency,
+// and 32-bit processing against 64-bit.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Tarvelo.h"
+#include "TarveloVST3Entry.h"
+#include "VST3TestHost.h"
+
+namespace
+{
+using namespace Steinberg;
+using vst3test::MemoryStream;
+using vst3test::TestBlock;
+
+constexpr Vst::ParamID kGlueBypass = iplug::IPlugVST3::kBypassParamID;
+
+/** One instance made the way the factory makes it, with the interfaces a host holds. */
+struct Instance
+{
+  Instance()
+  {
+    FUnknown* made = createInstance(nullptr);
+    void* obj = nullptr;
+    made->queryInterface(Vst::IComponent::iid.data, &obj);
+    component = static_cast<Vst::IComponent*>(obj);
+    made->queryInterface(Vst::IAudioProcessor::iid.data, &obj);
+    processor = static_cast<Vst::IAudioProcessor*>(obj);
+    made->queryInterface(Vst::IEditController::iid.data, &obj);
+    controller = static_cast<Vst::IEditController*>(obj);
+    made->release();
+    plug = static_cast<Tarvelo*>(component);
+  }
+
+  ~Instance()
+  {
+    component->terminate();
+    controller->release();
+    processor->release();
+    EXPECT_EQ(component->release(), 0u);
+  }
+
+  void Start(int32 maxBlock = 512, double sampleRate = 48000.0, int32 sampleSize = Vst::kSample64)
+  {
+    Vst::ProcessSetup setup = vst3test::MakeSetup(sampleRate, maxBlock, sampleSize);
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component->setActive(true), kResultOk);
+    ASSERT_EQ(processor->setProcessing(true), kResultOk);
+  }
+
+  /** One silent block that carries the given changes (by plain value). */
+  void Deliver(const std::vector<std::pair<Vst::ParamID, double>>& plainValues)
+  {
+    vst3test::TestParamChanges changes;
+    for (const auto& [id, plain] : plainValues)
+      changes.Add(id, {{0, controller->plainParamToNormalized(id, plain)}});
+    TestBlock<double> block(16);
+    block.data.inputParameterChanges = &changes;
+    ASSERT_EQ(processor->process(block.data), kResultOk);
+  }
+
+  std::vector<uint8_t> Save()
+  {
+    MemoryStream stream;
+    EXPECT_EQ(component->getState(&stream), kResultOk);
+    return stream.data;
+  }
+
+  Vst::IComponent* component = nullptr;
+  Vst::IAudioProcessor* processor = nullptr;
+  Vst::IEditController* controller = nullptr;
+  Tarvelo* plug = nullptr;
+};
+
+struct InfoRow
+{
+  const char* title;
+  const char* units;
+  int32 stepCount;
+  double defaultNormalized;
+};
+
+double Pow(double base, double e) { return std::pow(base, e); }
+
+const InfoRow kInfo[] = {
+  {"Low Attack", "ms", 0, Pow(9.0 / 49.0, 0.5)},
+  {"Low Release", "ms", 0, Pow(300.0 / 2900.0, 0.5)},
+  {"Low Input", "dB", 0, 0.0},
+  {"Low Output", "dB", 0, 0.0},
+  {"Low Mix", "%", 0, 1.0},
+  {"Mid Attack", "ms", 0, Pow(9.0 / 49.0, 0.5)},
+  {"Mid Release", "ms", 0, Pow(300.0 / 2900.0, 0.5)},
+  {"Mid Input", "dB", 0, 0.0},
+  {"Mid Output", "dB", 0, 0.0},
+  {"Mid Mix", "%", 0, 1.0},
+  {"High Attack", "ms", 0, Pow(9.0 / 49.0, 0.5)},
+  {"High Release", "ms", 0, Pow(300.0 / 2900.0, 0.5)},
+  {"High Input", "dB", 0, 0.0},
+  {"High Output", "dB", 0, 0.0},
+  {"High Mix", "%", 0, 1.0},
+  {"Low X-Over", "Hz", 0, Pow(375.0 / 1150.0, 1.0 / 1.5)},
+  {"High X-Overx", "Hz", 0, Pow(4300.0 / 10800.0, 1.0 / 1.5)},
+  {"Input", "dB", 0, 0.5},
+  {"Output", "dB", 0, 0.5},
+  {"Mix", "%", 0, 1.0},
+  {"", "", 1, 0.0},
+  {"", "", 1, 0.0},
+  {"", "", 1, 0.0},
+  {"Low Sidechain", "", 1, 0.0},
+  {"Mid Sidechain", "", 1, 0.0},
+  {"High Sidechain", "", 1, 0.0},
+  {"Low Bypass", "", 1, 1.0},
+  {"Mid Bypass", "", 1, 1.0},
+  {"High Bypass", "", 1, 1.0},
+  {"Bypass", "", 1, 1.0},
+  {"Oversampling", "", 1, 0.0},
+};
+
+TEST(TarveloVST3, PublishesItsThirtyOneParametersAndTheGluesBypass)
+{
+  Instance instance;
+  ASSERT_EQ(instance.controller->getParameterCount(), 32);
+  for (int32 i = 0; i < 31; ++i)
+  {
+    const InfoRow& row = kInfo[i];
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(instance.controller->getParameterInfo(i, info), kResultOk) << i;
+    EXPECT_EQ(info.id, static_cast<Vst::ParamID>(i));
+    EXPECT_EQ(utf16ToUtf8(info.title, 128), row.title) << i;
+    EXPECT_EQ(utf16ToUtf8(info.units, 128), row.units) << i;
+    EXPECT_EQ(info.stepCount, row.stepCount) << row.title;
+    EXPECT_NEAR(info.defaultNormalizedValue, row.defaultNormalized, 1e-12) << row.title;
+    EXPECT_EQ(info.flags, Vst::ParameterInfo::kCanAutomate) << row.title;
+    EXPECT_EQ(info.unitId, Vst::kRootUnitId);
+  }
+
+  Vst::ParameterInfo bypass{};
+  ASSERT_EQ(instance.controller->getParameterInfo(31, bypass), kResultOk);
+  EXPECT_EQ(bypass.id, 65536u);
+  EXPECT_EQ(utf16ToUtf8(bypass.title, 128), "Bypass");
+  EXPECT_EQ(bypass.stepCount, 1);
+  EXPECT_EQ(bypass.defaultNormalizedValue, 0.0);
+  EXPECT_EQ(bypass.flags, Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsBypass);
+
+  Vst::ParameterInfo none{};
+  EXPECT_NE(instance.controller->getParameterInfo(32, none), kResultOk);
+  EXPECT_NE(instance.controller->getParameterInfo(-1, none), kResultOk);
+}
+
+struct TextRow
+{
+  Vst::ParamID id;
+  double normalized;
+  const char* text;
+};
+
+TEST(TarveloVST3, ShowsValuesWithTheParametersTextsAndPrecision)
+{
+  Instance instance;
+  const TextRow rows[] = {
+    {kLowInput, 12.5 / 40.0, "12.5"},     {kLowAttack, 0.5, "13"},  {kInput, 0.5, "0.0"},
+    {kOutput, 0.0, "-20.0"},              {kMix, 0.5, "50"},        {kOversampling, 0.0, "Oversampling Off"},
+    {kOversampling, 1.0, "Oversampling On"}, {kLowBypass, 1.0, "1"}, {kLowSidechain, 0.0, "0"},
+    {kLowMeter, 1.0, "1"},                {kGlueBypass, 1.0, "On"}, {kGlueBypass, 0.0, "Off"},
+  };
+  for (const TextRow& row : rows)
+  {
+    Vst::String128 text = {};
+    ASSERT_EQ(instance.controller->getParamStringByValue(row.id, row.normalized, text), kResultOk) << row.text;
+    EXPECT_EQ(utf16ToUtf8(text, 128), row.text);
+  }
+  Vst::String128 text = {};
+  EXPECT_NE(instance.controller->getParamStringByValue(31, 0.5, text), kResultOk);
+  EXPECT_NE(instance.controller->getParamStringByValue(kLowInput, std::nan(""), text), kResultOk);
+}
+
+TEST(TarveloVST3, ReadsTypedValues)
+{
+  Instance instance;
+  struct ParseRow
+  {
+    Vst::ParamID id;
+    const char* text;
+    double normalized;
+  };
+  const ParseRow rows[] = {
+    {kLowInput, "12.5", 12.5 / 40.0}, {kLowInput, "12.5 dB", 12.5 / 40.0}, {kInput, "-20", 0.0},
+    {kInput, "99", 1.0},              {kOversampling, "Oversampling On", 1.0}, {kGlueBypass, "On", 1.0},
+    {kGlueBypass, "0", 0.0},
+  };
+  for (const ParseRow& row : rows)
+  {
+    Vst::String128 text = {};
+    utf8ToUtf16(row.text, text, 128);
+    double value = -1.0;
+    ASSERT_EQ(instance.controller->getParamValueByString(row.id, text, value), kResultOk) << row.text;
+    EXPECT_DOUBLE_EQ(value, row.normalized) << row.text;
+  }
+  for (const char* garbage : {"", "loud", "dB"})
+  {
+    Vst::String128 text = {};
+    utf8ToUtf16(garbage, text, 128);
+    double value = -1.0;
+    EXPECT_EQ(instance.controller->getParamValueByString(kLowInput, text, value), kResultFalse) << garbage;
+  }
+}
+
+TEST(TarveloVST3, ConvertsBetweenNormalizedAndPlainByTheShapes)
+{
+  Instance instance;
+  Vst::IEditController* c = instance.controller;
+  EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(kLowAttack, 0.5), 13.25);
+  EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(kLowRelease, 0.5), 825.0);
+  EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(kLowCrossover, 0.5), 50.0 + 1150.0 * std::pow(0.5, 1.5));
+  EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(kHighCrossover, 0.5), 1200.0 + 10800.0 * std::pow(0.5, 1.5));
+  EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(kLowBypass, 0.6), 1.0);
+  EXPECT_DOUBLE_EQ(c->plainParamToNormalized(kLowAttack, 13.25), 0.5);
+  EXPECT_DOUBLE_EQ(c->plainParamToNormalized(kInput, 40.0), 1.0);
+  EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(kInput, 2.0), 20.0);
+  EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(kInput, std::nan("")), 0.0);
+}
+
+// ---- state ----
+
+double DoubleAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+  double v = 0.0;
+  std::memcpy(&v, bytes.data() + offset, sizeof(v));
+  return v;
+}
+
+int32 IntAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+  int32 v = 0;
+  std::memcpy(&v, bytes.data() + offset, sizeof(v));
+  return v;
+}
+
+TEST(TarveloVST3State, AFreshInstanceSavesEditorZerosDefaultsAndTheBypassWord)
+{
+  Instance instance;
+  ASSERT_EQ(instance.component->initialize(nullptr), kResultOk);
+  const std::vector<uint8_t> state = instance.Save();
+  ASSERT_EQ(state.size(), 264u);
+  EXPECT_EQ(IntAt(state, 0), 0);
+  EXPECT_EQ(IntAt(state, 4), 0);
+  float scale = -1.f;
+  std::memcpy(&scale, state.data() + 8, sizeof(scale));
+  EXPECT_EQ(scale, 0.f);
+  const double defaults[31] = {10, 400, 0, 0, 100, 10, 400, 0, 0, 100, 10, 400, 0, 0, 100, 425,
+                               5500, 0, 0, 100, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0};
+  for (int i = 0; i < 31; ++i)
+    EXPECT_EQ(DoubleAt(state, 12 + 8 * static_cast<size_t>(i)), defaults[i]) << i;
+  EXPECT_EQ(IntAt(state, 260), 0);
+
+  ASSERT_EQ(instance.controller->setParamNormalized(kGlueBypass, 1.0), kResultOk);
+  EXPECT_EQ(IntAt(instance.Save(), 260), 1);
+
+  EXPECT_EQ(instance.component->getState(nullptr), kInvalidArgument);
+  EXPECT_EQ(instance.component->setState(nullptr), kInvalidArgument);
+}
+
+/** A saved state whose every parameter differs from its default, with the glue's bypass on. */
+std::vector<uint8_t> ChangedState()
+{
+  Instance source;
+  source.component->initialize(nullptr);
+  source.Start();
+  source.Deliver({{kLowAttack, 20}, {kLowInput, 12.5}, {kMidRelease, 1000}, {kHighMix, 40}, {kLowCrossover, 300},
+                  {kInput, -6}, {kLowMeter, 1}, {kMidSidechain, 1}, {kHighBypass, 0}, {kBypass, 0},
+                  {kOversampling, 1}, {kGlueBypass, 1}});
+  return source.Save();
+}
+
+TEST(TarveloVST3State, RoundTripsThroughAnotherInstance)
+{
+  const std::vector<uint8_t> saved = ChangedState();
+  ASSERT_EQ(saved.size(), 264u);
+  EXPECT_EQ(DoubleAt(saved, 12 + 8 * kLowInput), 12.5);
+  EXPECT_EQ(IntAt(saved, 260), 1);
+
+  Instance target;
+  target.component->initialize(nullptr);
+  MemoryStream stream(saved);
+  ASSERT_EQ(target.component->setState(&stream), kResultOk);
+  EXPECT_EQ(target.Save(), saved);
+  EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), 1.0);
+  // The restore reached the engine settings, not only the parameter values.
+  EXPECT_EQ(target.plug->lowInput.load(), 12.5);
+  EXPECT_EQ(target.plug->oversampling.load(), 2);
+  EXPECT_EQ(target.plug->active.load(), 0);
+  EXPECT_DOUBLE_EQ(target.plug->inputGain.load(), std::pow(10.0, -6.0 / 20.0));
+}
+
+TEST(TarveloVST3State, ReadsInPiecesOfAtMost128BytesAndSeeksToWhereTheStateEnded)
+{
+  std::vector<uint8_t> saved = ChangedState();
+  saved.insert(saved.end(), 40, 0xEE); // whatever the host stores behind the state
+  Instance target;
+  target.component->initialize(nullptr);
+  MemoryStream stream(saved);
+  ASSERT_EQ(target.component->setState(&stream), kResultOk);
+  EXPECT_LE(stream.largestReadRequest, 128);
+  ASSERT_EQ(stream.seeks.size(), 1u);
+  EXPECT_EQ(stream.seeks[0], 260);
+  EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), 1.0);
+}
+
+struct ShortState
+{
+  size_t bytes;
+  int restored; // parameters 0 .. restored-1 come from the state; parameter `restored` takes its constrained 0.0
+  int64 seek;
+};
+
+class TarveloShortState : public ::testing::TestWithParam<ShortState>
+{
+};
+
+TEST_P(TarveloShortState, RestoresWhatIsThereAndAnnouncesEverything)
+{
+  const ShortState row = GetParam();
+  const std::vector<uint8_t> full = ChangedState();
+  std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(row.bytes));
+
+  Instance target;
+  target.component->initialize(nullptr);
+  std::vector<double> before(31);
+  for (int i = 0; i < 31; ++i)
+    before[static_cast<size_t>(i)] = target.plug->GetParam(i)->Value();
+  // Announced again means recomputed: a setting moved behind its parameter's back comes back.
+  target.plug->highMix.store(-7.0);
+
+  MemoryStream stream(bytes);
+  ASSERT_EQ(target.component->setState(&stream), kResultOk);
+  ASSERT_EQ(stream.seeks.size(), 1u);
+  EXPECT_EQ(stream.seeks[0], row.seek);
+  for (int i = 0; i < 31; ++i)
+  {
+    const double value = target.plug->GetParam(i)->Value();
+    if (i < row.restored)
+      EXPECT_EQ(value, DoubleAt(full, 12 + 8 * static_cast<size_t>(i))) << i;
+    else if (i == row.restored)
+      EXPECT_EQ(value, target.plug->GetParam(i)->Constrain(0.0)) << i;
+    else
+      EXPECT_EQ(value, before[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_NE(target.plug->highMix.load(), -7.0);
+  EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), row.bytes >= 264 ? 1.0 : 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TarveloShortState,
+                         ::testing::Values(ShortState{0, -1, -1}, ShortState{8, -1, -1}, ShortState{12, 0, -1},
+                                           ShortState{12 + 8 * 5, 5, -1}, ShortState{12 + 8 * 5 + 3, 5, -1},
+                                           ShortState{259, 30, -1}, ShortState{260, 31, 260},
+                                           ShortState{264, 31, 260}),
+                         [](const auto& info) { return std::to_string(info.param.bytes) + "Bytes"; });
+
+struct HostRow
+{
+  const char* hostName;
+  bool readsPastFailures;
+};
+
+class TarveloHostStreams : public ::testing::TestWithParam<HostRow>
+{
+};
+
+TEST_P(TarveloHostStreams, OnlyWaveLabReadsOnAfterAFailedRead)
+{
+  const HostRow row = GetParam();
+  const std::vector<uint8_t> saved = ChangedState();
+  vst3test::TestHostApplication host(row.hostName);
+  Instance target;
+  ASSERT_EQ(target.component->initialize(&host), kResultOk);
+
+  // Every read that comes up short reports failure: the last piece of the state (264 = 2 * 128 + 8) included.
+  MemoryStream stream(saved);
+  stream.shortReadFails = true;
+  const tresult result = target.component->setState(&stream);
+  if (row.readsPastFailures)
+  {
+    EXPECT_EQ(result, kResultOk);
+    EXPECT_EQ(target.plug->GetParam(kOversampling)->Value(), 1.0);
+    EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), 1.0);
+  }
+  else
+  {
+    // The 8 bytes are dropped: the state ends inside the last parameter, and the bypass word cannot be read.
+    EXPECT_EQ(result, kResultFalse);
+    EXPECT_EQ(target.plug->GetParam(kBypass)->Value(), 0.0);
+    EXPECT_EQ(target.plug->GetParam(kOversampling)->Value(), 0.0);
+    EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), 0.0);
+  }
+  target.component->terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TarveloHostStreams,
+                         ::testing::Values(HostRow{"WaveLab Pro 11", true}, HostRow{"WAVELAB 9", true},
+                                           HostRow{"WaveLab Elements 11", false}, HostRow{"Cubase 12", false},
+                                           HostRow{"", false}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param.hostName; *c; ++c)
+                           {
+                             if (std::isalnum(static_cast<unsigned char>(*c)))
+                               name += *c;
+                           }
+                           return name.empty() ? std::string("Unnamed") : name;
+                         });
+
+TEST(TarveloVST3State, StreamsThatFailOrLieOrNeverEnd)
+{
+  const std::vector<uint8_t> saved = ChangedState();
+
+  {
+    Instance target;
+    target.component->initialize(nullptr);
+    MemoryStream failing(saved);
+    failing.readsFail = true;
+    EXPECT_EQ(target.component->setState(&failing), kResultFalse);
+    EXPECT_EQ(target.plug->GetParam(kLowInput)->Value(), 0.0);
+  }
+  {
+    Instance target;
+    target.component->initialize(nullptr);
+    MemoryStream overstating(saved);
+    overstating.overstatesReads = true;
+    EXPECT_EQ(target.component->setState(&overstating), kResultOk);
+    EXPECT_EQ(target.plug->GetParam(kLowInput)->Value(), 12.5);
+    EXPECT_EQ(target.plug->GetParam(kOversampling)->Value(), 1.0);
+  }
+  {
+    Instance target;
+    target.component->initialize(nullptr);
+    vst3test::EndlessStream endless;
+    EXPECT_EQ(target.component->setState(&endless), kResultOk);
+    EXPECT_LE(endless.delivered, iplug::IPlugVST3::kMaxStateBytes + 128);
+    // Garbage is read as a state, every value kept within its parameter's range.
+    for (int i = 0; i < 31; ++i)
+    {
+      const iplug::IParam* param = target.plug->GetParam(i);
+      EXPECT_GE(param->Value(), param->GetMin()) << i;
+      EXPECT_LE(param->Value(), param->GetMax()) << i;
+    }
+  }
+}
+
+TEST(TarveloVST3State, TheControllerStateIsEmpty)
+{
+  Instance instance;
+  instance.component->initialize(nullptr);
+  MemoryStream out;
+  EXPECT_EQ(instance.controller->getState(&out), kResultOk);
+  EXPECT_TRUE(out.data.empty());
+
+  MemoryStream garbage(std::vector<uint8_t>(300, 0xAB));
+  EXPECT_EQ(instance.controller->setState(&garbage), kResultOk);
+  EXPECT_EQ(instance.controller->setComponentState(&garbage), kResultOk);
+  EXPECT_EQ(garbage.pos, 0);
+  EXPECT_EQ(instance.plug->GetParam(kLowAttack)->Value(), 10.0);
+}
+
+// ---- processing ----
+
+TEST(TarveloVST3Processing, BypassDelaysByTheLatencyOfOversampling)
+{
+  vst3test::TestRunLoop runLoop;
+  vst3test::TestHostApplication host("Host", &runLoop);
+  vst3test::TestComponentHandler handler;
+  Instance instance;
+  ASSERT_EQ(instance.component->initialize(&host), kResultOk);
+  ASSERT_EQ(instance.controller->setComponentHandler(&handler), kResultTrue);
+  instance.Start(256);
+  EXPECT_EQ(instance.processor->getLatencySamples(), 0u);
+
+  instance.Deliver({{kOversampling, 1}});
+  EXPECT_EQ(instance.processor->getLatencySamples(), 64u);
+  runLoop.Fire();
+  ASSERT_EQ(handler.RestartCount(), 1u);
+  EXPECT_EQ(handler.restarts[0], Vst::kLatencyChanged);
+
+  vst3test::TestParamChanges bypass;
+  bypass.Add(kGlueBypass, {{0, 1.0}});
+  TestBlock<double> block(256);
+  block.data.inputParameterChanges = &bypass;
+  block.in[0][3] = 0.75;
+  block.in[1][3] = -0.25;
+  ASSERT_EQ(instance.processor->process(block.data), kResultOk);
+  for (int s = 0; s < 256; ++s)
+  {
+    EXPECT_EQ(block.out[0][static_cast<size_t>(s)], s == 67 ? 0.75 : 0.0) << s;
+    EXPECT_EQ(block.out[1][static_cast<size_t>(s)], s == 67 ? -0.25 : 0.0) << s;
+  }
+
+  // The plug-in's own bypass switch (processing off) drops the latency to 0.
+  instance.controller->setParamNormalized(kGlueBypass, 0.0);
+  instance.Deliver({{kBypass, 0}});
+  EXPECT_EQ(instance.processor->getLatencySamples(), 0u);
+  runLoop.Fire();
+  EXPECT_EQ(handler.RestartCount(), 2u);
+}
+
+template <typename T>
+std::vector<std::vector<float>> Render(const std::vector<std::vector<float>>& input, const std::vector<int>& blocks)
+{
+  Instance instance;
+  instance.component->initialize(nullptr);
+  instance.component->activateBus(Vst::kAudio, Vst::kInput, 1, true);
+  instance.Start(512, 44100.0, std::is_same_v<T, float> ? Vst::kSample32 : Vst::kSample64);
+
+  vst3test::TestParamChanges settings;
+  auto set = [&](Vst::ParamID id, double plain) {
+    settings.Add(id, {{0, instance.controller->plainParamToNormalized(id, plain)}});
+  };
+  set(kLowInput, 30);
+  set(kMidInput, 24);
+  set(kHighInput, 20);
+  set(kLowOutput, 12);
+  set(kInput, 6);
+  set(kMidSidechain, 1);
+  set(kOversampling, 1);
+
+  std::vector<std::vector<float>> output(2);
+  size_t pos = 0;
+  bool first = true;
+  for (int n : blocks)
+  {
+    TestBlock<T> block(n);
+    for (int c = 0; c < 4; ++c)
+    {
+      for (int s = 0; s < n; ++s)
+        block.in[c][static_cast<size_t>(s)] = static_cast<T>(input[static_cast<size_t>(c)][pos + static_cast<size_t>(s)]);
+    }
+    if (first)
+      block.data.inputParameterChanges = &settings;
+    first = false;
+    EXPECT_EQ(instance.processor->process(block.data), kResultOk);
+    for (int c = 0; c < 2; ++c)
+    {
+      for (int s = 0; s < n; ++s)
+        output[static_cast<size_t>(c)].push_back(static_cast<float>(block.out[c][static_cast<size_t>(s)]));
+    }
+    pos += static_cast<size_t>(n);
+  }
+  return output;
+}
+
+TEST(TarveloVST3Processing, SinglePrecisionOutputIsTheDoubleOutputRounded)
+{
+  const std::vector<int> blocks = {512, 1, 37, 256, 511, 2, 128, 300, 64, 512};
+  size_t total = 0;
+  for (int n : blocks)
+    total += static_cast<size_t>(n);
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<float> noise(-0.8f, 0.8f);
+  std::vector<std::vector<float>> input(4, std::vector<float>(total));
+  for (auto& channel : input)
+  {
+    for (float& x : channel)
+      x = noise(rng);
+  }
+
+  const auto out32 = Render<float>(input, blocks);
+  const auto out64 = Render<double>(input, blocks);
+  ASSERT_EQ(out32[0].size(), total);
+  size_t differing = 0;
+  double energy = 0.0;
+  for (int c = 0; c < 2; ++c)
+  {
+    for (size_t s = 0; s < total; ++s)
+    {
+      differing += out32[static_cast<size_t>(c)][s] != out64[static_cast<size_t>(c)][s];
+      energy += static_cast<double>(out64[static_cast<size_t>(c)][s]) * out64[static_cast<size_t>(c)][s];
+    }
+  }
+  // The host's float samples are exact in double and the engine runs in double both times.
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(energy, 1.0);
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+# tarvelo-host in the Windows build: the Windows module loader and a WAV-only audio file layer (there is no
+# libsndfile for the cross compiler); the rest is the same code as on Linux, with poll() and dlopen() over
+# their Windows counterparts (cmake/mingw64/compat).
+add_library(tarvelo_vst3_host STATIC
+  HostObjects.cpp
+  HostStrings.cpp
+  Module_win.cpp
+  PluginInstance.cpp
+  Automation.cpp
+  Render.cpp
+)
+target_include_directories(tarvelo_vst3_host PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/framework/vst3)
+target_include_directories(tarvelo_vst3_host PUBLIC ${PROJECT_SOURCE_DIR}/cmake/mingw64/compat)
+
+add_library(tarvelo_vst3_host_audio STATIC AudioFile_win.cpp)
+target_link_libraries(tarvelo_vst3_host_audio PUBLIC tarvelo_vst3_host)
+
+add_executable(tarvelo-host main.cpp)
+target_link_libraries(tarvelo-host PRIVATE tarvelo_vst3_host_audio)

@@ -1,0 +1,393 @@
+// tarvelo-host: runs a VST3 effect on audio files from the command line, and describes a VST3 module.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "AudioFile.h"
+#include "Automation.h"
+#include "HostError.h"
+#include "Module.h"
+#include "PluginInstance.h"
+#include "Render.h"
+
+using namespace vst3host;
+
+namespace
+{
+constexpr const char* kHostName = "tarvelo-host";
+
+const char* const kUsage =
+  "usage: tarvelo-host info BUNDLE\n"
+  "       tarvelo-host render BUNDLE IN OUT [options]\n"
+  "\n"
+  "BUNDLE is a VST3 bundle folder (Name.vst3) or its shared library. IN is read with libsndfile; OUT is\n"
+  "written as 32-bit float (WAV unless its extension names AIFF, FLAC or CAF), as long as IN.\n"
+  "\n"
+  "render options:\n"
+  "  --set \"Name=value\"     set a parameter, by its title (or ID), to a real value in its own unit;\n"
+  "                         may be given more than once\n"
+  "  --automation FILE      parameter changes, one \"time parameter value\" per line (time in seconds)\n"
+  "  --sidechain SC         feed SC to the side-chain input\n"
+  "  --block N              block size in frames (default 512)\n"
+  "  --precision 32|64      sample precision of the host buffers (default 64)\n"
+  "  --load-state F         restore the plug-in's state from F before rendering\n"
+  "  --save-state F         save the plug-in's state to F after rendering\n";
+
+class UsageError : public Error
+{
+public:
+  using Error::Error;
+};
+
+struct RenderArgs
+{
+  std::string bundle, input, output, sidechain, automation, loadState, saveState;
+  std::vector<std::string> settings;
+  int block = 512;
+  int precision = 64;
+};
+
+int parseInt(const std::string& option, const std::string& text)
+{
+  double value = 0.0;
+  if (!parseNumber(text, value) || value != std::floor(value) || value < 1 || value > 1 << 20)
+    throw UsageError(option + " expects a whole number of at least 1, not \"" + text + "\"");
+  return static_cast<int>(value);
+}
+
+RenderArgs parseRenderArgs(const std::vector<std::string>& args)
+{
+  RenderArgs r;
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i)
+  {
+    std::string arg = args[i];
+    std::string value;
+    const bool isOption = arg.size() > 2 && arg.compare(0, 2, "--") == 0;
+    if (isOption)
+    {
+      if (const size_t eq = arg.find('='); eq != std::string::npos)
+      {
+        value = arg.substr(eq + 1);
+        arg.erase(eq);
+      }
+      else
+      {
+        if (i + 1 >= args.size())
+          throw UsageError(arg + " needs a value");
+        value = args[++i];
+      }
+      if (arg == "--set")
+        r.settings.push_back(value);
+      else if (arg == "--automation")
+        r.automation = value;
+      else if (arg == "--sidechain")
+        r.sidechain = value;
+      else if (arg == "--block")
+        r.block = parseInt(arg, value);
+      else if (arg == "--precision")
+      {
+        if (value != "32" && value != "64")
+          throw UsageError("--precision is 32 or 64, not \"" + value + "\"");
+        r.precision = value == "32" ? 32 : 64;
+      }
+      else if (arg == "--load-state")
+        r.loadState = value;
+      else if (arg == "--save-state")
+        r.saveState = value;
+      else
+        throw UsageError("unknown option " + arg);
+    }
+    else
+      positional.push_back(arg);
+  }
+  if (positional.size() != 3)
+    throw UsageError("render needs BUNDLE IN OUT");
+  r.bundle = positional[0];
+  r.input = positional[1];
+  r.output = positional[2];
+  return r;
+}
+
+std::vector<uint8_t> readBytes(const std::string& path, const std::string& what)
+{
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    throw Error("cannot read " + what + " '" + path + "'");
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad())
+    throw Error("cannot read " + what + " '" + path + "'");
+  return bytes;
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& what)
+{
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file)
+    throw Error("cannot write " + what + " '" + path + "'");
+}
+
+/** A bar on stderr for renders long enough to wait for, only when someone watches. */
+class ProgressBar
+{
+public:
+  ProgressBar(int64_t totalFrames, double sampleRate)
+  : mShown(::isatty(STDERR_FILENO) && totalFrames >= static_cast<int64_t>(5.0 * sampleRate))
+  {
+  }
+  ~ProgressBar()
+  {
+    if (mShown && mLast >= 0)
+      std::fprintf(stderr, "\r%*s\r", 60, "");
+  }
+
+  void update(int64_t done, int64_t total)
+  {
+    if (!mShown || total <= 0)
+      return;
+    const int percent = static_cast<int>(100 * done / total);
+    if (percent == mLast)
+      return;
+    mLast = percent;
+    constexpr int kWidth = 40;
+    const int filled = percent * kWidth / 100;
+    std::fprintf(stderr, "\rrendering [%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+                 std::string(static_cast<size_t>(kWidth - filled), '.').c_str(), percent);
+    std::fflush(stderr);
+  }
+
+private:
+  bool mShown;
+  int mLast = -1;
+};
+
+struct Loaded
+{
+  std::shared_ptr<Module> module;
+  FactoryDescription description;
+  ClassInfo cls;
+  std::unique_ptr<PluginInstance> plugin;
+};
+
+Loaded loadPlugin(const std::string& bundle)
+{
+  Loaded loaded;
+  loaded.module = Module::load(bundle);
+  Ref<Steinberg::IPluginFactory> factory = loaded.module->factory();
+  if (!factory)
+    throw Error("'" + bundle + "' hands out no plug-in factory");
+  loaded.description = describeFactory(factory.get());
+  loaded.cls = findAudioClass(loaded.description);
+  PluginInstance::Options options;
+  options.hostName = kHostName;
+  loaded.plugin = PluginInstance::create(loaded.module, factory.get(), loaded.cls, options);
+  return loaded;
+}
+
+std::string flagsText(Steinberg::int32 flags)
+{
+  std::string text;
+  auto add = [&](Steinberg::int32 bit, const char* name) {
+    if (flags & bit)
+      text += (text.empty() ? "" : ",") + std::string(name);
+  };
+  add(vst::ParameterInfo::kCanAutomate, "automate");
+  add(vst::ParameterInfo::kIsReadOnly, "read-only");
+  add(vst::ParameterInfo::kIsWrapAround, "wrap");
+  add(vst::ParameterInfo::kIsList, "list");
+  add(vst::ParameterInfo::kIsHidden, "hidden");
+  add(vst::ParameterInfo::kIsProgramChange, "program");
+  add(vst::ParameterInfo::kIsBypass, "bypass");
+  return text.empty() ? "-" : text;
+}
+
+std::string number(double value)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), "%g", value);
+  return text;
+}
+
+std::string busText(const BusDescription& bus)
+{
+  std::string text = "\"" + bus.name + "\" " + (bus.type == vst::kAux ? "aux" : "main") + ", " +
+                     std::to_string(bus.channelCount) + (bus.channelCount == 1 ? " channel" : " channels");
+  if (bus.defaultActive)
+    text += ", active by default";
+  return text;
+}
+
+void printTable(const std::vector<std::vector<std::string>>& rows)
+{
+  std::vector<size_t> widths;
+  for (const auto& row : rows)
+  {
+    widths.resize(std::max(widths.size(), row.size()), 0);
+    for (size_t c = 0; c < row.size(); ++c)
+      widths[c] = std::max(widths[c], row[c].size());
+  }
+  for (const auto& row : rows)
+  {
+    std::string line = " ";
+    for (size_t c = 0; c < row.size(); ++c)
+    {
+      line += " " + row[c];
+      if (c + 1 < row.size())
+        line += std::string(widths[c] - row[c].size(), ' ');
+    }
+    std::cout << line << "\n";
+  }
+}
+
+int runInfo(const std::vector<std::string>& args)
+{
+  if (args.size() != 1)
+    throw UsageError("info needs BUNDLE");
+  Loaded loaded = loadPlugin(args[0]);
+  const Steinberg::PFactoryInfo& f = loaded.description.info;
+  std::cout << "module   " << loaded.module->libraryPath() << "\n";
+  std::cout << "factory  vendor \"" << fieldText(f.vendor, Steinberg::PFactoryInfo::kNameSize) << "\", url \""
+            << fieldText(f.url, Steinberg::PFactoryInfo::kURLSize) << "\", e-mail \""
+            << fieldText(f.email, Steinberg::PFactoryInfo::kEmailSize) << "\", flags " << f.flags << "\n";
+  for (const ClassInfo& c : loaded.description.classes)
+  {
+    std::cout << "class " << c.index << "  \"" << c.name << "\", category \"" << c.category << "\", id "
+              << uidText(c.cid) << ", cardinality " << c.cardinality << "\n";
+    if (c.extended)
+      std::cout << "         sub-categories \"" << c.subCategories << "\", vendor \"" << c.vendor << "\", version \""
+                << c.version << "\", SDK \"" << c.sdkVersion << "\", flags " << c.classFlags << "\n";
+  }
+
+  PluginInstance& plugin = *loaded.plugin;
+  std::cout << "instance of \"" << loaded.cls.name << "\""
+            << (plugin.controllerIsComponent() ? " (component and controller in one object)" : "") << "\n";
+  for (vst::BusDirection dir : {vst::kInput, vst::kOutput})
+  {
+    for (const BusDescription& bus : plugin.buses(dir))
+      std::cout << (dir == vst::kInput ? "  input  " : "  output ") << bus.index << "  " << busText(bus) << "\n";
+  }
+  std::cout << "  latency " << plugin.processor()->getLatencySamples() << " samples, tail "
+            << plugin.processor()->getTailSamples() << " samples\n";
+
+  if (!plugin.controller())
+  {
+    std::cout << "no edit controller: no parameters\n";
+    return 0;
+  }
+  std::cout << "parameters (" << plugin.parameters().size() << ")\n";
+  std::vector<std::vector<std::string>> rows = {{"ID", "Title", "Units", "Range", "Default", "Steps", "Flags", "Display"}};
+  for (const ParameterInfo& p : plugin.parameters())
+  {
+    const auto [lo, hi] = plugin.plainRange(p.id);
+    const double def = plugin.controller()->normalizedParamToPlain(p.id, p.defaultNormalized);
+    std::string display;
+    if (p.stepCount >= 1 && p.stepCount <= 8)
+    {
+      for (int s = 0; s <= p.stepCount; ++s)
+        display += (s ? " | " : "") + plugin.displayText(p.id, static_cast<double>(s) / p.stepCount);
+    }
+    else
+      display = plugin.displayText(p.id, 0.0) + " .. " + plugin.displayText(p.id, 1.0);
+    rows.push_back({std::to_string(p.id), p.title.empty() ? "\"\"" : p.title, p.units.empty() ? "-" : p.units,
+                    number(lo) + " .. " + number(hi), number(def) + " (" + plugin.displayText(p.id, p.defaultNormalized) + ")",
+                    p.stepCount == 0 ? "cont." : std::to_string(p.stepCount), flagsText(p.flags), display});
+  }
+  printTable(rows);
+  return 0;
+}
+
+int runRender(const std::vector<std::string>& args)
+{
+  const RenderArgs r = parseRenderArgs(args);
+
+  // Every file is read before the module is loaded, so a mistyped name fails fast.
+  const AudioBuffer input = readAudioFile(r.input);
+  AudioBuffer sidechain;
+  if (!r.sidechain.empty())
+    sidechain = readAudioFile(r.sidechain);
+  std::vector<AutomationLine> automationLines;
+  if (!r.automation.empty())
+    automationLines = readAutomationFile(r.automation);
+  std::vector<uint8_t> state;
+  if (!r.loadState.empty())
+    state = readBytes(r.loadState, "state file");
+  std::vector<AutomationLine> settings;
+  for (const std::string& text : r.settings)
+    settings.push_back(parseSetting(text));
+  if (input.frames() == 0)
+    throw Error("'" + r.input + "' holds no audio");
+  if (!r.sidechain.empty() && sidechain.sampleRate != input.sampleRate)
+    throw Error("'" + r.sidechain + "' is at " + number(sidechain.sampleRate) + " Hz, '" + r.input + "' at " +
+                number(input.sampleRate) + " Hz");
+
+  Loaded loaded = loadPlugin(r.bundle);
+  PluginInstance& plugin = *loaded.plugin;
+  if (!r.loadState.empty() && plugin.loadState(state) != Steinberg::kResultOk)
+    throw Error("the plug-in refused the state in '" + r.loadState + "'");
+
+  RenderOptions options;
+  options.blockSize = r.block;
+  options.precision = r.precision;
+  for (const AutomationLine& setting : settings)
+  {
+    const ParameterInfo& param = plugin.resolveParameter(setting.name);
+    options.initial.push_back({0, param.id, plugin.normalizedFromPlain(param, setting.value)});
+  }
+  options.automation = resolveAutomation(automationLines, plugin, input.sampleRate, r.automation);
+  ProgressBar bar(input.frames(), input.sampleRate);
+  options.progress = [&bar](int64_t done, int64_t total) { bar.update(done, total); };
+
+  const AudioBuffer output = render(plugin, input, r.sidechain.empty() ? nullptr : &sidechain, options);
+  writeAudioFile(r.output, output);
+  if (!r.saveState.empty())
+    writeBytes(r.saveState, plugin.saveState(), "state file");
+  return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try
+  {
+    if (args.empty())
+      throw UsageError("no command given");
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "-h" || command == "--help" || command == "help")
+    {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (command == "info")
+      return runInfo(args);
+    if (command == "render")
+      return runRender(args);
+    throw UsageError("unknown command \"" + command + "\"");
+  }
+  catch (const UsageError& e)
+  {
+    std::cerr << kHostName << ": " << e.what() << " (see tarvelo-host --help)\n";
+    return 2;
+  }
+  catch (const Error& e)
+  {
+    std::cerr << kHostName << ": " << e.what() << "\n";
+    return 1;
+  }
+  catch (const std::exception& e)
+  {
+    std::cerr << kHostName << ": " << e.what() << "\n";
+    return 1;
+  }
+}
