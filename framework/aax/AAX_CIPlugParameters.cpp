@@ -261,7 +261,4 @@ AAX_Result AAX_CIPlugParameters::CompareActiveChunk(const AAX_SPlugInChunk* chun
   return AAX_SUCCESS;
 }
 
-// The host shows its own parameter view until the AAX view glue of the editor joins this build.
-IACFUnknown* AAX_CALLBACK AAX_CEffectGUI_IPLUG::Create() { return nullptr; }
-
 } // namespace iplug

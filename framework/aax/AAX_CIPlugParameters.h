@@ -112,11 +112,4 @@ private:
   IPluginBase& mPlug;
 };
 
-/** The create procedure for the editor's object (procedure ID 1). */
-class AAX_CEffectGUI_IPLUG
-{
-public:
-  static IACFUnknown* AAX_CALLBACK Create();
-};
-
 } // namespace iplug

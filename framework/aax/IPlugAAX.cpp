@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 namespace iplug
 {
@@ -15,6 +17,9 @@ int MainChannels(int32_t stemFormat)
     return 1;
   return std::clamp(AAX_STEM_FORMAT_CHANNEL_COUNT(stemFormat), 1, IPlugAAX::kMaxMainChannels);
 }
+
+std::mutex gInstancesMutex;
+std::set<const AAX_IACFEffectParameters*> gInstances;
 } // namespace
 
 IPlugAAX::IPlugAAX(const InstanceInfo&, const Config& config)
@@ -24,9 +29,33 @@ IPlugAAX::IPlugAAX(const InstanceInfo&, const Config& config)
   for (int i = 0; i < NParams(); ++i)
     mParamIDs.push_back(ParamIDFromIndex(i));
   mBuffers.Reserve(kRenderSliceFrames);
+  std::lock_guard<std::mutex> lock(gInstancesMutex);
+  gInstances.insert(static_cast<const AAX_IACFEffectParameters*>(this));
 }
 
-IPlugAAX::~IPlugAAX() = default;
+IPlugAAX::~IPlugAAX()
+{
+  std::lock_guard<std::mutex> lock(gInstancesMutex);
+  gInstances.erase(static_cast<const AAX_IACFEffectParameters*>(this));
+}
+
+IPlugAAX* IPlugAAX::FromEffectParameters(const AAX_IACFEffectParameters* effect)
+{
+  std::lock_guard<std::mutex> lock(gInstancesMutex);
+  if (!effect || !gInstances.count(effect))
+    return nullptr;
+  return static_cast<IPlugAAX*>(const_cast<AAX_IACFEffectParameters*>(effect));
+}
+
+bool IPlugAAX::EditorResize(int width, int height)
+{
+  if (!mEditorContainer)
+    return false;
+  AAX_Point size;
+  size.horz = static_cast<float>(width);
+  size.vert = static_cast<float>(height);
+  return mEditorContainer->SetViewSize(size) == AAX_SUCCESS;
+}
 
 bool IPlugAAX::IsHostParameter(int paramIdx) const
 {

@@ -7,6 +7,7 @@
 #include "../core/IPlugAPIBase.h"
 #include "../core/IPlugProcessBuffers.h"
 #include "../core/IPlugProcessor.h"
+#include "AAX_CEffectGUI_IPLUG.h"
 #include "AAX_CIPlugParameters.h"
 
 namespace iplug
@@ -42,6 +43,15 @@ public:
   /** Audio thread. */
   void RenderAudio(AAX_SIPlugRenderInfo* ioRenderInfo) override;
 
+  /** The plug-in object behind an effect-parameters interface, or null when it is not one of this module's
+   *  live instances (the host hands the view whatever object it holds). */
+  static IPlugAAX* FromEffectParameters(const AAX_IACFEffectParameters* effect);
+
+  /** The host's container of the open editor, told of the editor's new sizes (user-interface thread). */
+  void SetEditorContainer(AAX_IViewContainer* container) { mEditorContainer = container; }
+  AAX_IViewContainer* GetEditorContainer() const { return mEditorContainer; }
+  bool EditorResize(int width, int height) override;
+
 protected:
   /** The host's user-interface thread, inside Initialize. */
   AAX_Result EffectInit() override;
@@ -56,6 +66,7 @@ private:
   std::atomic<int> mMainInputs{1};
   std::atomic<int> mMainOutputs{1};
   IPlugProcessBuffers mBuffers;
+  AAX_IViewContainer* mEditorContainer = nullptr;
 };
 
 } // namespace iplug

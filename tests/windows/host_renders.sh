@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# host_renders.sh RUN HOST BUNDLE: tarvelo-host, cross-built, loads the Windows module under Wine (RUN starts a
+# Windows program), describes it, and renders a file through it; with the format's bypass on, the output is
+# the input unchanged (no latency at the default settings).
+set -euo pipefail
+run=$1
+host=$2
+bundle=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$run" "$host" info "$bundle" >"$work/info.txt"
+grep -q 'class 0  "Tarvelo", category "Audio Module Class"' "$work/info.txt" || { cat "$work/info.txt"; exit 1; }
+grep -q 'sub-categories "Fx|Dynamics"' "$work/info.txt" || { cat "$work/info.txt"; exit 1; }
+
+python3 - "$work/in.wav" <<'PY'
+import math, random, struct, sys
+random.seed(7)
+frames, rate = 22050, 44100
+samples = []
+for i in range(frames):
+    for c in range(2):
+        samples.append(0.25 * math.sin(2 * math.pi * (220 + 110 * c) * i / rate) + 0.05 * (random.random() - 0.5))
+data = struct.pack('<%df' % len(samples), *samples)
+fmt = struct.pack('<HHIIHHH', 3, 2, rate, rate * 8, 8, 32, 0)
+body = b'WAVE' + b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data
+open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+PY
+
+"$run" "$host" render "$bundle" "$work/in.wav" "$work/out.wav" 2>"$work/render.log" || { cat "$work/render.log"; exit 1; }
+"$run" "$host" render "$bundle" "$work/in.wav" "$work/bypassed.wav" --set "Bypass=1" 2>"$work/bypass.log" ||
+  { cat "$work/bypass.log"; exit 1; }
+
+python3 - "$work/in.wav" "$work/out.wav" "$work/bypassed.wav" <<'PY'
+import math, struct, sys
+def samples(path):
+    b = open(path, 'rb').read()
+    pos, fmt, data = 12, None, None
+    while pos + 8 <= len(b):
+        cid, size = b[pos:pos + 4], struct.unpack('<I', b[pos + 4:pos + 8])[0]
+        if cid == b'fmt ':
+            fmt = struct.unpack('<HHIIHH', b[pos + 8:pos + 24])
+        elif cid == b'data':
+            data = b[pos + 8:pos + 8 + size]
+        pos += 8 + size + (size & 1)
+    assert fmt and fmt[0] == 3 and fmt[5] == 32 and fmt[1] == 2, fmt
+    return struct.unpack('<%df' % (len(data) // 4), data)
+x, y, z = (samples(p) for p in sys.argv[1:4])
+assert len(y) == len(x) and len(z) == len(x), (len(x), len(y), len(z))
+assert all(math.isfinite(v) for v in y), "non-finite output"
+assert y != x, "the processed output equals the input"
+assert max(abs(v) for v in y) > 0.01, "the processed output is silent"
+assert z == x, "the bypassed output differs from the input"
+PY
+echo "rendered through $(basename "$bundle") under Wine"
