@@ -4,7 +4,8 @@
 //   tarvelo-bench-compare <Tarvelo.vst3> [options] [<LV2 URI>[,symbol=value...] ...]
 //
 // Options: --seconds S (60), --block N (256), --rounds R (9), --cpu C (the last CPU this process may use).
-// Without a URI the reference is ZaMultiCompX2 with its three compressors on and thresholds at -36 dB. Each
+// Tarvelo runs with band inputs 30 / 35 / 40 dB (oversampling off and on) and with all its defaults. Without a
+// URI the reference is ZaMultiCompX2 with its three compressors on and thresholds at -36 dB. Each
 // plug-in's ns per stereo frame is the wall time of one pass over the whole signal divided by its frames; the
 // program prints median, min and max over the rounds, each one's median over the first LV2 plug-in's and, from
 // one more pass that is not timed, the output level (the input is at -22 dBFS RMS).
@@ -348,7 +349,7 @@ int main(int argc, char** argv)
   int block = 256;
   int rounds = 9;
   int cpu = -1;
-  std::vector<std::string> lv2Specs;
+  std::vector<std::string> lv2Plugins;
   for (int i = 2; i < argc; ++i)
   {
     const std::string a = argv[i];
@@ -368,12 +369,12 @@ int main(int argc, char** argv)
     else if (!a.empty() && a[0] == '-')
       usage(argv[0]);
     else
-      lv2Specs.push_back(a);
+      lv2Plugins.push_back(a);
   }
   if (seconds <= 0 || block <= 0 || rounds <= 0)
     usage(argv[0]);
-  if (lv2Specs.empty())
-    lv2Specs.push_back(std::string(kZam) + ",toggle1=1,toggle2=1,toggle3=1,thr1=-36,thr2=-36,thr3=-36");
+  if (lv2Plugins.empty())
+    lv2Plugins.push_back(std::string(kZam) + ",toggle1=1,toggle2=1,toggle3=1,thr1=-36,thr2=-36,thr3=-36");
 
   pinToCpu(cpu);
   const size_t frames = static_cast<size_t>(seconds * kRate);
@@ -391,16 +392,20 @@ int main(int argc, char** argv)
   std::vector<Subject> subjects;
   try
   {
-    for (bool oversampling : {false, true})
+    const std::vector<std::pair<std::string, double>> heavy = {{"Low Input", 30.0}, {"Mid Input", 35.0},
+                                                                {"High Input", 40.0}};
+    const std::pair<std::string, std::vector<std::pair<std::string, double>>> setups[] = {
+      {"Tarvelo, oversampling off", heavy},
+      {"Tarvelo, oversampling on", {heavy[0], heavy[1], heavy[2], {"Oversampling", 1.0}}},
+      {"Tarvelo, defaults", {}},
+    };
+    for (const auto& [title, params] : setups)
     {
-      auto t = makeTarvelo(bundle,
-                           {{"Low Input", 30.0}, {"Mid Input", 35.0}, {"High Input", 40.0},
-                            {"Oversampling", oversampling ? 1.0 : 0.0}},
-                           block);
+      auto t = makeTarvelo(bundle, params, block);
       keep.push_back(t);
       Vst3Subject* raw = t.get();
       const auto* sig = &signal;
-      subjects.push_back({std::string("Tarvelo, oversampling ") + (oversampling ? "on" : "off"),
+      subjects.push_back({title,
                           [raw, sig](size_t start, int n) {
                             const double* main[2] = {(*sig)[0].data() + start, (*sig)[1].data() + start};
                             double* out[2] = {raw->out[0].data(), raw->out[raw->out.size() > 1 ? 1 : 0].data()};
@@ -418,14 +423,14 @@ int main(int argc, char** argv)
     }
 
     lv2 = std::make_unique<Lv2Host>(block);
-    for (const std::string& spec : lv2Specs)
+    for (const std::string& request : lv2Plugins)
     {
-      std::string uri = spec.substr(0, spec.find(','));
+      std::string uri = request.substr(0, request.find(','));
       std::map<std::string, float> settings;
-      for (size_t pos = spec.find(','); pos != std::string::npos;)
+      for (size_t pos = request.find(','); pos != std::string::npos;)
       {
-        const size_t next = spec.find(',', pos + 1);
-        const std::string item = spec.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
+        const size_t next = request.find(',', pos + 1);
+        const std::string item = request.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
         const size_t eq = item.find('=');
         if (eq == std::string::npos)
           usage(argv[0]);

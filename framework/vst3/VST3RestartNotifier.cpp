@@ -67,8 +67,9 @@ private:
 
 namespace
 {
-/** One thread per module for the notifiers of hosts without a run loop. It lives from the first such instance to
- *  the unloading of the module, so that no instance's terminate has to wait for a thread to end. */
+/** One thread per module for the notifiers of hosts without a run loop. It runs while such instances exist and
+ *  ends with the last of them: a thread still running when the module unloads would have to be joined from a
+ *  static destructor, which on Windows runs under the loader lock that the ending thread needs too. */
 class RestartThread
 {
 public:
@@ -83,22 +84,39 @@ public:
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     mClients.push_back(notifier);
     if (!mThread.joinable())
+    {
+      mShutdown = false;
       mThread = std::thread([this] { Run(); });
+    }
     mWake.notify_all();
   }
 
   /** After it returns no delivery for `notifier` is under way: deliveries run with the lock held. */
   void Remove(VST3RestartNotifier* notifier)
   {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    for (auto it = mClients.begin(); it != mClients.end(); ++it)
+    std::thread ending;
     {
-      if (*it == notifier)
+      std::lock_guard<std::recursive_mutex> lock(mMutex);
+      for (auto it = mClients.begin(); it != mClients.end(); ++it)
       {
-        mClients.erase(it);
-        break;
+        if (*it == notifier)
+        {
+          mClients.erase(it);
+          break;
+        }
       }
+      if (!mClients.empty() || !mThread.joinable())
+        return;
+      mShutdown = true;
+      ending = std::move(mThread);
     }
+    mWake.notify_all();
+    // A host may terminate the last instance from inside restartComponent, on this very thread: it ends by itself
+    // as soon as that delivery returns.
+    if (ending.get_id() == std::this_thread::get_id())
+      ending.detach();
+    else
+      ending.join();
   }
 
   ~RestartThread()

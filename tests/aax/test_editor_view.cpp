@@ -259,6 +259,9 @@ TEST_F(EditorView, UpdatesThatMoveNoControl)
 
 TEST_F(EditorView, AnUpdateFromAnotherHostThreadMovesTheControlAtTheNextWakeup)
 {
+#if defined(_WIN32)
+  GTEST_SKIP() << "on Windows the editor window's own timer does this work, not TimerWakeup";
+#endif
   ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
   IControl* knob = control(kLowInputKnob);
   ASSERT_EQ(knob->GetValue(), 0.0);
@@ -276,6 +279,9 @@ TEST_F(EditorView, AnUpdateFromAnotherHostThreadMovesTheControlAtTheNextWakeup)
 
 TEST_F(EditorView, TheWakeupDrivesTheMeterHandOver)
 {
+#if defined(_WIN32)
+  GTEST_SKIP() << "on Windows the editor window's own timer does this work, not TimerWakeup";
+#endif
   ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
   EXPECT_EQ(Frame(control(kLowNeedle)), 0) << "the slot's own value until the first tick";
   ASSERT_EQ(gui->TimerWakeup(), AAX_SUCCESS);

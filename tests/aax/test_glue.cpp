@@ -222,6 +222,9 @@ TEST(AAXGlue, TheSideChainIsConnectedAsInputTwoWhileTheHostGivesIt)
 
 TEST(AAXModuleHook, RecordsTheHandleOfTheModuleItIsIn)
 {
+#if defined(_WIN32)
+  GTEST_SKIP() << "DllMain records the handle only inside a DLL; the module tests cover it";
+#endif
   void* handle = iplug::ModuleHandle();
   ASSERT_NE(handle, nullptr) << "recorded when the program was loaded";
   EXPECT_EQ(handle, iplug::ModuleHandleContaining(reinterpret_cast<const void*>(&iplug::IPlugAAX::Create)));

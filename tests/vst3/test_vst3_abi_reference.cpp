@@ -386,6 +386,9 @@ std::string Text16(const int16_t* s)
 
 TEST(VST3AbiReference, AHostOfTheCDeclarationsDrivesTheModule)
 {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the C host of this test offers the Linux run loop";
+#endif
   void* factory = GetPluginFactory();
   ASSERT_NE(factory, nullptr);
   const auto* ft = TableOf<FactoryTable>(factory);

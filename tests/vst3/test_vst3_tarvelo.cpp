@@ -472,6 +472,9 @@ TEST(TarveloVST3State, TheControllerStateIsEmpty)
 
 TEST(TarveloVST3Processing, BypassDelaysByTheLatencyOfOversampling)
 {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the latency restart reaches the host through the Linux run loop in this test";
+#endif
   vst3test::TestRunLoop runLoop;
   vst3test::TestHostApplication host("Host", &runLoop);
   vst3test::TestComponentHandler handler;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # host_renders.sh RUN HOST BUNDLE: tarvelo-host, cross-built, loads the Windows module under Wine (RUN starts a
 # Windows program), describes it, and renders a file through it; with the format's bypass on, the output is
-# the input unchanged (no latency at the default settings).
+# the input unchanged (no latency at the default settings; 65536 is the format glue's bypass parameter).
 set -euo pipefail
 run=$1
 host=$2
@@ -9,7 +9,17 @@ bundle=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$run" "$host" info "$bundle" >"$work/info.txt"
+# Each run must end by itself: a module that cannot be unloaded leaves the host hanging at its exit.
+run_host() {
+  local status=0
+  timeout 40 "$run" "$host" "$@" || status=$?
+  if [ "$status" -eq 124 ]; then
+    echo "tarvelo-host $1 did not finish within 40 s" >&2
+  fi
+  return "$status"
+}
+
+run_host info "$bundle" >"$work/info.txt"
 grep -q 'class 0  "Tarvelo", category "Audio Module Class"' "$work/info.txt" || { cat "$work/info.txt"; exit 1; }
 grep -q 'sub-categories "Fx|Dynamics"' "$work/info.txt" || { cat "$work/info.txt"; exit 1; }
 
@@ -27,8 +37,8 @@ body = b'WAVE' + b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.
 open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
 PY
 
-"$run" "$host" render "$bundle" "$work/in.wav" "$work/out.wav" 2>"$work/render.log" || { cat "$work/render.log"; exit 1; }
-"$run" "$host" render "$bundle" "$work/in.wav" "$work/bypassed.wav" --set "Bypass=1" 2>"$work/bypass.log" ||
+run_host render "$bundle" "$work/in.wav" "$work/out.wav" 2>"$work/render.log" || { cat "$work/render.log"; exit 1; }
+run_host render "$bundle" "$work/in.wav" "$work/bypassed.wav" --set "65536=1" 2>"$work/bypass.log" ||
   { cat "$work/bypass.log"; exit 1; }
 
 python3 - "$work/in.wav" "$work/out.wav" "$work/bypassed.wav" <<'PY'
