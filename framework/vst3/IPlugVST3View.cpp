@@ -110,7 +110,12 @@ tresult PLUGIN_API IPlugVST3View::queryInterface(const TUID iid, void** obj)
 
 tresult PLUGIN_API IPlugVST3View::isPlatformTypeSupported(FIDString type)
 {
-  return type && std::strcmp(type, Steinberg::kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+#if defined(_WIN32)
+  const FIDString native = Steinberg::kPlatformTypeHWND;
+#else
+  const FIDString native = Steinberg::kPlatformTypeX11EmbedWindowID;
+#endif
+  return type && std::strcmp(type, native) == 0 ? kResultTrue : kResultFalse;
 }
 
 igraphics::IGraphicsWin* IPlugVST3View::Graphics() const

@@ -20,6 +20,8 @@ struct ViewRect
 
 /** The platform type of an X11 parent window ID handed to IPlugView::attached. */
 constexpr FIDString kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+/** The platform type of a Windows parent window (HWND) handed to IPlugView::attached. */
+constexpr FIDString kPlatformTypeHWND = "HWND";
 
 class IPlugFrame;
 

@@ -11,6 +11,7 @@
 
 #include "IGraphics.h"
 #include "Tarvelo.h"
+#include "VST3View.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -159,3 +160,38 @@ TEST_F(HostWindow, ClosingTheEditorDestroysItsWindow)
 }
 
 } // namespace
+
+// A VST3 host on Windows hands the editor view an HWND.
+TEST(VST3ViewOnWindows, OpensInTheHostsWindowAndClosesWithIt)
+{
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TarveloTestViewHost";
+  RegisterClassW(&wc);
+  HWND host = CreateWindowExW(0, L"TarveloTestViewHost", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 1100, 700, nullptr,
+                              nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(host, nullptr) << "no window without a display";
+
+  auto plug = std::make_unique<Tarvelo>(iplug::InstanceInfo{});
+  Steinberg::IPlugView* view = plug->createView("editor");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported(Steinberg::kPlatformTypeHWND), Steinberg::kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported(Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultFalse);
+  ASSERT_EQ(view->attached(host, Steinberg::kPlatformTypeHWND), Steinberg::kResultOk);
+  RunMessages(100);
+  ASSERT_NE(plug->GetUI(), nullptr);
+  HWND editor = GetWindow(host, GW_CHILD);
+  ASSERT_NE(editor, nullptr);
+  RECT r;
+  ASSERT_TRUE(GetClientRect(editor, &r));
+  EXPECT_EQ(r.right - r.left, 997);
+  EXPECT_EQ(r.bottom - r.top, 612);
+
+  EXPECT_EQ(view->removed(), Steinberg::kResultOk);
+  EXPECT_EQ(plug->GetUI(), nullptr);
+  EXPECT_EQ(GetWindow(host, GW_CHILD), nullptr);
+  view->release();
+  plug.reset();
+  DestroyWindow(host);
+}
