@@ -5,6 +5,7 @@ add_library(tarvelo_vst3_host STATIC
   HostObjects.cpp
   HostStrings.cpp
   Module_win.cpp
+  FactoryDescription.cpp
   PluginInstance.cpp
   Automation.cpp
   Render.cpp
