@@ -185,7 +185,8 @@ void IGraphicsWin::PlatformResize()
   XResizeWindow(p.display, p.window, static_cast<unsigned>(std::max(1, PixelWidth())),
                 static_cast<unsigned>(std::max(1, PixelHeight())));
   p.CreateImage(PixelWidth(), PixelHeight());
-  XFlush(p.display);
+  // A round trip, not just a flush: the host asks the server for the new size on its own connection next.
+  XSync(p.display, False);
 }
 
 void IGraphicsWin::ProcessEvents()
