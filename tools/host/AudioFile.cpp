@@ -13,12 +13,10 @@ namespace vst3host
 {
 namespace
 {
-constexpr sf_count_t kChunkFrames = 8192;
-
 /** libsndfile's last error, as one line without its closing full stop. */
-std::string libraryMessage()
+std::string libraryMessage(SNDFILE* file)
 {
-  std::string message = sf_strerror(nullptr);
+  std::string message = sf_strerror(file);
   for (char& c : message)
   {
     if (c == '\n')
@@ -41,75 +39,164 @@ int formatFor(const std::string& path)
     return SF_FORMAT_CAF | SF_FORMAT_FLOAT;
   return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 }
+
+/** Interleaved frames to and from planar channels, a piece at a time. */
+void deinterleave(const std::vector<double>& interleaved, int channels, sf_count_t frames, double* const* out)
+{
+  for (sf_count_t i = 0; i < frames; ++i)
+  {
+    for (int c = 0; c < channels; ++c)
+      out[c][i] = interleaved[static_cast<size_t>(i * channels + c)];
+  }
+}
 } // namespace
+
+struct AudioFileReader::Impl
+{
+  std::string path;
+  SNDFILE* file = nullptr;
+  SF_INFO info = {};
+  std::vector<double> interleaved;
+
+  Error fail(const std::string& reason) const { return Error("cannot read audio file '" + path + "': " + reason); }
+};
+
+AudioFileReader::AudioFileReader(const std::string& path) : mImpl(std::make_unique<Impl>())
+{
+  Impl& d = *mImpl;
+  d.path = path;
+  if (::access(path.c_str(), F_OK) != 0)
+    throw d.fail("no such file");
+  d.file = sf_open(path.c_str(), SFM_READ, &d.info);
+  if (!d.file)
+    throw d.fail(libraryMessage(nullptr));
+  if (d.info.channels <= 0 || d.info.samplerate <= 0)
+    throw d.fail("no audio in it");
+}
+
+AudioFileReader::~AudioFileReader()
+{
+  if (mImpl->file)
+    sf_close(mImpl->file);
+}
+
+double AudioFileReader::sampleRate() const { return mImpl->info.samplerate; }
+int AudioFileReader::channelCount() const { return mImpl->info.channels; }
+int64_t AudioFileReader::frames() const { return std::max<sf_count_t>(mImpl->info.frames, 0); }
+
+int64_t AudioFileReader::read(double* const* channels, int64_t frames)
+{
+  Impl& d = *mImpl;
+  d.interleaved.resize(static_cast<size_t>(frames * d.info.channels));
+  const sf_count_t got = sf_readf_double(d.file, d.interleaved.data(), frames);
+  if (const int error = sf_error(d.file); error != SF_ERR_NO_ERROR)
+    throw d.fail(sf_error_number(error));
+  if (got <= 0)
+    return 0;
+  deinterleave(d.interleaved, d.info.channels, got, channels);
+  return got;
+}
+
+struct AudioFileWriter::Impl
+{
+  std::string path;
+  std::string name;
+  SNDFILE* file = nullptr;
+  int channels = 0;
+  std::vector<double> interleaved;
+
+  Error fail(const std::string& reason) const { return Error("cannot write audio file '" + name + "': " + reason); }
+};
+
+AudioFileWriter::AudioFileWriter(std::string path, std::string formatName) : mImpl(std::make_unique<Impl>())
+{
+  mImpl->path = std::move(path);
+  mImpl->name = std::move(formatName);
+}
+
+AudioFileWriter::~AudioFileWriter()
+{
+  if (mImpl->file)
+    sf_close(mImpl->file);
+}
+
+void AudioFileWriter::begin(int channels, double sampleRate)
+{
+  Impl& d = *mImpl;
+  SF_INFO info = {};
+  info.samplerate = static_cast<int>(sampleRate);
+  info.channels = channels;
+  info.format = formatFor(d.name);
+  d.file = sf_open(d.path.c_str(), SFM_WRITE, &info);
+  if (!d.file)
+    throw d.fail(libraryMessage(nullptr));
+  d.channels = channels;
+  // Float files keep what goes beyond full scale, as the plug-in produced it.
+  sf_command(d.file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
+}
+
+void AudioFileWriter::write(const double* const* channels, int64_t frames)
+{
+  Impl& d = *mImpl;
+  if (!d.file)
+    throw d.fail("the file is not open");
+  constexpr int64_t kPiece = 8192;
+  d.interleaved.resize(static_cast<size_t>(std::min(frames, kPiece) * d.channels));
+  for (int64_t start = 0; start < frames; start += kPiece)
+  {
+    const int64_t n = std::min(kPiece, frames - start);
+    for (int64_t i = 0; i < n; ++i)
+    {
+      for (int c = 0; c < d.channels; ++c)
+        d.interleaved[static_cast<size_t>(i * d.channels + c)] = channels[c][start + i];
+    }
+    if (sf_writef_double(d.file, d.interleaved.data(), n) != n)
+    {
+      const std::string reason = libraryMessage(d.file);
+      throw d.fail(reason.empty() ? "write failed" : reason);
+    }
+  }
+}
+
+void AudioFileWriter::finish()
+{
+  Impl& d = *mImpl;
+  if (!d.file)
+    throw d.fail("the file is not open");
+  const int closed = sf_close(d.file);
+  d.file = nullptr;
+  if (closed != 0)
+    throw d.fail(sf_error_number(closed));
+}
 
 AudioBuffer readAudioFile(const std::string& path)
 {
-  if (::access(path.c_str(), F_OK) != 0)
-    throw Error("cannot read audio file '" + path + "': no such file");
-  SF_INFO info = {};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file)
-    throw Error("cannot read audio file '" + path + "': " + libraryMessage());
+  AudioFileReader reader(path);
   AudioBuffer audio;
-  audio.sampleRate = info.samplerate;
-  if (info.channels <= 0 || info.samplerate <= 0)
+  audio.sampleRate = reader.sampleRate();
+  audio.channels.assign(static_cast<size_t>(reader.channelCount()), {});
+  constexpr int64_t kPiece = 8192;
+  std::vector<std::vector<double>> piece(audio.channels.size(), std::vector<double>(kPiece));
+  std::vector<double*> pointers;
+  for (auto& channel : piece)
+    pointers.push_back(channel.data());
+  while (const int64_t got = reader.read(pointers.data(), kPiece))
   {
-    sf_close(file);
-    throw Error("cannot read audio file '" + path + "': no audio in it");
+    for (size_t c = 0; c < piece.size(); ++c)
+      audio.channels[c].insert(audio.channels[c].end(), piece[c].begin(), piece[c].begin() + got);
   }
-  audio.channels.assign(static_cast<size_t>(info.channels), {});
-  for (auto& channel : audio.channels)
-    channel.reserve(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0)));
-
-  std::vector<double> interleaved(static_cast<size_t>(kChunkFrames * info.channels));
-  for (;;)
-  {
-    const sf_count_t got = sf_readf_double(file, interleaved.data(), kChunkFrames);
-    if (got <= 0)
-      break;
-    for (sf_count_t i = 0; i < got; ++i)
-    {
-      for (int c = 0; c < info.channels; ++c)
-        audio.channels[static_cast<size_t>(c)].push_back(interleaved[static_cast<size_t>(i * info.channels + c)]);
-    }
-  }
-  const int error = sf_error(file);
-  sf_close(file);
-  if (error != SF_ERR_NO_ERROR)
-    throw Error("cannot read audio file '" + path + "': " + sf_error_number(error));
   return audio;
 }
 
 void writeAudioFile(const std::string& path, const AudioBuffer& audio)
 {
-  SF_INFO info = {};
-  info.samplerate = static_cast<int>(audio.sampleRate);
-  info.channels = audio.channelCount();
-  info.format = formatFor(path);
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file)
-    throw Error("cannot write audio file '" + path + "': " + libraryMessage());
-  // Float files keep what goes beyond full scale, as the plug-in produced it.
-  sf_command(file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
-
-  const int channels = audio.channelCount();
-  const sf_count_t total = audio.frames();
-  std::vector<double> interleaved(static_cast<size_t>(kChunkFrames * channels));
-  bool ok = true;
-  for (sf_count_t start = 0; start < total && ok; start += kChunkFrames)
-  {
-    const sf_count_t n = std::min(kChunkFrames, total - start);
-    for (sf_count_t i = 0; i < n; ++i)
-    {
-      for (int c = 0; c < channels; ++c)
-        interleaved[static_cast<size_t>(i * channels + c)] = audio.channels[static_cast<size_t>(c)][static_cast<size_t>(start + i)];
-    }
-    ok = sf_writef_double(file, interleaved.data(), n) == n;
-  }
-  const int closed = sf_close(file);
-  if (!ok || closed != 0)
-    throw Error("cannot write audio file '" + path + "': " + (ok ? sf_error_number(closed) : "write failed"));
+  AudioFileWriter writer(path, path);
+  writer.begin(audio.channelCount(), audio.sampleRate);
+  std::vector<const double*> pointers;
+  for (const auto& channel : audio.channels)
+    pointers.push_back(channel.data());
+  writer.write(pointers.data(), audio.frames());
+  writer.finish();
 }
 
 } // namespace vst3host

@@ -1,15 +1,55 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Render.h"
 
 namespace vst3host
 {
-/** Reads any file libsndfile reads. Throws Error for a missing or unreadable file. */
+/** An audio file read in pieces: any file libsndfile reads (WAV only in the Windows build). */
+class AudioFileReader final : public AudioSource
+{
+public:
+  /** Opens the file and reads its header. Throws Error "cannot read audio file '<path>': <reason>". */
+  explicit AudioFileReader(const std::string& path);
+  ~AudioFileReader() override;
+
+  double sampleRate() const override;
+  int channelCount() const override;
+  int64_t frames() const override;
+  int64_t read(double* const* channels, int64_t frames) override;
+
+  struct Impl;
+
+private:
+  std::unique_ptr<Impl> mImpl;
+};
+
+/** An audio file written in pieces as 32-bit float samples (24-bit for FLAC), in the format that `formatName`'s
+ *  extension names (.wav, .aif/.aiff, .flac, .caf; anything else is WAV; WAV only in the Windows build). */
+class AudioFileWriter final : public AudioSink
+{
+public:
+  /** Writes to `path`; messages name `formatName`, the file the user asked for. */
+  AudioFileWriter(std::string path, std::string formatName);
+  ~AudioFileWriter() override;
+
+  /** Opens the file. Throws Error "cannot write audio file '<name>': <reason>", as write() and finish() do. */
+  void begin(int channels, double sampleRate) override;
+  void write(const double* const* channels, int64_t frames) override;
+  /** Completes and closes the file; until then it is not whole. */
+  void finish();
+
+  struct Impl;
+
+private:
+  std::unique_ptr<Impl> mImpl;
+};
+
+/** The whole of an audio file in memory. Throws Error for a missing or unreadable file. */
 AudioBuffer readAudioFile(const std::string& path);
-/** Writes 32-bit float samples (24-bit for FLAC) in the format the extension names (.wav, .aif/.aiff, .flac,
- *  .caf; anything else is WAV). Throws Error when the file cannot be written. */
+/** Writes `audio` to `path` through AudioFileWriter. Throws Error when the file cannot be written. */
 void writeAudioFile(const std::string& path, const AudioBuffer& audio);
 
 } // namespace vst3host

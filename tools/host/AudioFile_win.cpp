@@ -1,17 +1,20 @@
 // Audio files in the Windows build, which has no libsndfile: WAV only, read as PCM (8 to 32 bits) or float
 // (32 or 64 bits) and written as 32-bit float, with the same scaling as libsndfile's (PCM divided by 2^(bits-1)).
+// Both directions go a piece at a time; the writer fills in the sizes in the header when it finishes.
 
 #include "AudioFile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "HostError.h"
+#include "HostFiles.h"
 
 namespace vst3host
 {
@@ -20,6 +23,7 @@ namespace
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr int64_t kPiece = 8192;
 
 uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -60,132 +64,279 @@ void put32(std::string& out, uint32_t v)
   for (int i = 0; i < 4; ++i)
     out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
+
+std::string le32Bytes(uint32_t v)
+{
+  std::string s;
+  put32(s, v);
+  return s;
+}
 } // namespace
 
-AudioBuffer readAudioFile(const std::string& path)
+struct AudioFileReader::Impl
 {
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::u8path(path), ec))
-    throw Error("cannot read audio file '" + path + "': no such file");
-  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto fail = [&](const std::string& why) { return Error("cannot read audio file '" + path + "': " + why); };
-  if (!in.good() && !in.eof())
-    throw fail("read error");
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-    throw fail("not a WAV file (the Windows build reads WAV only)");
-
+  std::string path;
+  std::FILE* file = nullptr;
   uint16_t format = 0, channels = 0, bits = 0;
   uint32_t rate = 0;
-  const unsigned char* data = nullptr;
-  size_t dataSize = 0;
-  for (size_t pos = 12; pos + 8 <= bytes.size();)
+  int64_t frames = 0;
+  int64_t position = 0;
+  std::vector<unsigned char> bytes;
+
+  Error fail(const std::string& why) const { return Error("cannot read audio file '" + path + "': " + why); }
+
+  bool readExactly(void* buffer, size_t n) { return std::fread(buffer, 1, n, file) == n; }
+};
+
+AudioFileReader::AudioFileReader(const std::string& path) : mImpl(std::make_unique<Impl>())
+{
+  Impl& d = *mImpl;
+  d.path = path;
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::u8path(path), ec))
+    throw d.fail("no such file");
+  errno = 0;
+  d.file = platform::openFile(path, "rb");
+  if (!d.file)
+    throw d.fail(systemReason());
+  unsigned char header[12];
+  if (!d.readExactly(header, 12) || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
   {
-    const unsigned char* chunk = bytes.data() + pos;
-    const size_t size = le32(chunk + 4);
-    const size_t avail = std::min(size, bytes.size() - pos - 8);
-    if (std::memcmp(chunk, "fmt ", 4) == 0 && avail >= 16)
+    if (std::ferror(d.file))
+      throw d.fail(systemReason());
+    throw d.fail("not a WAV file (the Windows build reads WAV only)");
+  }
+
+  int64_t dataAt = -1, dataSize = 0;
+  bool haveFormat = false;
+  for (int64_t pos = 12;;)
+  {
+    unsigned char chunk[8];
+    if (_fseeki64(d.file, pos, SEEK_SET) != 0 || !d.readExactly(chunk, 8))
+      break;
+    const int64_t size = le32(chunk + 4);
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16)
     {
-      format = le16(chunk + 8);
-      channels = le16(chunk + 10);
-      rate = le32(chunk + 12);
-      bits = le16(chunk + 22);
+      unsigned char fmt[40] = {};
+      const size_t n = static_cast<size_t>(std::min<int64_t>(size, 40));
+      if (!d.readExactly(fmt, n))
+        break;
+      d.format = le16(fmt);
+      d.channels = le16(fmt + 2);
+      d.rate = le32(fmt + 4);
+      d.bits = le16(fmt + 14);
       // The extensible header names the real format in the first two bytes of its sub-format.
-      if (format == kFormatExtensible && avail >= 40)
-        format = le16(chunk + 32);
+      if (d.format == kFormatExtensible && n >= 40)
+        d.format = le16(fmt + 24);
+      haveFormat = true;
     }
     else if (std::memcmp(chunk, "data", 4) == 0)
     {
-      data = chunk + 8;
-      dataSize = avail;
+      dataAt = pos + 8;
+      dataSize = size;
     }
+    if (haveFormat && dataAt >= 0)
+      break;
     pos += 8 + size + (size & 1);
   }
-  if (channels == 0 || rate == 0 || !data)
-    throw fail("no audio in it");
-  const bool isFloat = format == kFormatFloat && (bits == 32 || bits == 64);
-  const bool isPcm = format == kFormatPcm && bits >= 8 && bits <= 32 && bits % 8 == 0;
+  if (!haveFormat || d.channels == 0 || d.rate == 0 || dataAt < 0)
+    throw d.fail("no audio in it");
+  const bool isFloat = d.format == kFormatFloat && (d.bits == 32 || d.bits == 64);
+  const bool isPcm = d.format == kFormatPcm && d.bits >= 8 && d.bits <= 32 && d.bits % 8 == 0;
   if (!isFloat && !isPcm)
-    throw fail("unsupported WAV sample format " + std::to_string(format) + " with " + std::to_string(bits) + " bits");
+    throw d.fail("unsupported WAV sample format " + std::to_string(d.format) + " with " + std::to_string(d.bits) +
+                 " bits");
+  // A data chunk that claims more than the file holds ends with the file.
+  _fseeki64(d.file, 0, SEEK_END);
+  const int64_t fileSize = _ftelli64(d.file);
+  dataSize = std::min(dataSize, std::max<int64_t>(fileSize - dataAt, 0));
+  d.frames = dataSize / (static_cast<int64_t>(d.bits / 8) * d.channels);
+  if (_fseeki64(d.file, dataAt, SEEK_SET) != 0)
+    throw d.fail(systemReason());
+}
 
-  const int sampleBytes = bits / 8;
-  const size_t frameBytes = static_cast<size_t>(sampleBytes) * channels;
-  const size_t frames = dataSize / frameBytes;
-  AudioBuffer audio;
-  audio.sampleRate = rate;
-  audio.channels.assign(channels, std::vector<double>(frames));
-  for (size_t i = 0; i < frames; ++i)
+AudioFileReader::~AudioFileReader()
+{
+  if (mImpl->file)
+    std::fclose(mImpl->file);
+}
+
+double AudioFileReader::sampleRate() const { return mImpl->rate; }
+int AudioFileReader::channelCount() const { return mImpl->channels; }
+int64_t AudioFileReader::frames() const { return mImpl->frames; }
+
+int64_t AudioFileReader::read(double* const* channels, int64_t frames)
+{
+  Impl& d = *mImpl;
+  const int64_t n = std::clamp<int64_t>(d.frames - d.position, 0, frames);
+  if (n == 0)
+    return 0;
+  const int sampleBytes = d.bits / 8;
+  const size_t frameBytes = static_cast<size_t>(sampleBytes) * d.channels;
+  d.bytes.resize(static_cast<size_t>(n) * frameBytes);
+  errno = 0;
+  if (!d.readExactly(d.bytes.data(), d.bytes.size()))
+    throw d.fail(std::ferror(d.file) ? systemReason() : "the file ended early");
+  for (int64_t i = 0; i < n; ++i)
   {
-    for (size_t c = 0; c < channels; ++c)
+    for (size_t c = 0; c < d.channels; ++c)
     {
-      const unsigned char* p = data + i * frameBytes + c * static_cast<size_t>(sampleBytes);
+      const unsigned char* p = d.bytes.data() + static_cast<size_t>(i) * frameBytes + c * static_cast<size_t>(sampleBytes);
       double v;
-      if (isFloat && bits == 32)
+      if (d.format == kFormatFloat && d.bits == 32)
       {
         float f;
         std::memcpy(&f, p, 4);
         v = f;
       }
-      else if (isFloat)
-      {
+      else if (d.format == kFormatFloat)
         std::memcpy(&v, p, 8);
-      }
       else
-      {
         v = pcmSample(p, sampleBytes);
-      }
-      audio.channels[c][i] = v;
+      channels[c][i] = v;
     }
   }
-  return audio;
+  d.position += n;
+  return n;
 }
 
-void writeAudioFile(const std::string& path, const AudioBuffer& audio)
+struct AudioFileWriter::Impl
 {
-  const std::string ext = extensionOf(path);
-  if (ext == ".aif" || ext == ".aiff" || ext == ".flac" || ext == ".caf")
-    throw Error("cannot write audio file '" + path + "': the Windows build writes WAV only");
-  const uint16_t channels = static_cast<uint16_t>(audio.channelCount());
-  const uint32_t frames = static_cast<uint32_t>(audio.frames());
-  const uint32_t dataBytes = frames * channels * 4u;
+  std::string path;
+  std::string name;
+  std::FILE* file = nullptr;
+  uint16_t channels = 0;
+  int64_t frames = 0;
+  std::vector<char> bytes;
 
+  Error fail(const std::string& why) const { return Error("cannot write audio file '" + name + "': " + why); }
+  void put(const std::string& bytes_)
+  {
+    errno = 0;
+    if (std::fwrite(bytes_.data(), 1, bytes_.size(), file) != bytes_.size())
+      throw fail(systemReason());
+  }
+};
+
+AudioFileWriter::AudioFileWriter(std::string path, std::string formatName) : mImpl(std::make_unique<Impl>())
+{
+  mImpl->path = std::move(path);
+  mImpl->name = std::move(formatName);
+}
+
+AudioFileWriter::~AudioFileWriter()
+{
+  if (mImpl->file)
+    std::fclose(mImpl->file);
+}
+
+// The header's sizes are those of an empty file until finish() knows the length.
+void AudioFileWriter::begin(int channels, double sampleRate)
+{
+  Impl& d = *mImpl;
+  const std::string ext = extensionOf(d.name);
+  if (ext == ".aif" || ext == ".aiff" || ext == ".flac" || ext == ".caf")
+    throw d.fail("the Windows build writes WAV only");
+  errno = 0;
+  d.file = platform::openFile(d.path, "wb");
+  if (!d.file)
+    throw d.fail(systemReason());
+  d.channels = static_cast<uint16_t>(channels);
+  const uint32_t rate = static_cast<uint32_t>(sampleRate);
   std::string out;
-  out.reserve(58 + dataBytes);
   out += "RIFF";
-  put32(out, 4 + (8 + 18) + (8 + 4) + (8 + dataBytes));
+  put32(out, 4 + (8 + 18) + (8 + 4) + 8);
   out += "WAVE";
   out += "fmt ";
   put32(out, 18);
   put16(out, kFormatFloat);
-  put16(out, channels);
-  put32(out, static_cast<uint32_t>(audio.sampleRate));
-  put32(out, static_cast<uint32_t>(audio.sampleRate) * channels * 4u);
-  put16(out, static_cast<uint16_t>(channels * 4u));
+  put16(out, d.channels);
+  put32(out, rate);
+  put32(out, rate * d.channels * 4u);
+  put16(out, static_cast<uint16_t>(d.channels * 4u));
   put16(out, 32);
   put16(out, 0);
   // Formats other than PCM carry the frame count in a fact chunk.
   out += "fact";
   put32(out, 4);
-  put32(out, frames);
+  put32(out, 0);
   out += "data";
-  put32(out, dataBytes);
-  // Float files keep what goes beyond full scale, as the plug-in produced it.
-  for (uint32_t i = 0; i < frames; ++i)
-  {
-    for (uint16_t c = 0; c < channels; ++c)
-    {
-      const float f = static_cast<float>(audio.channels[c][i]);
-      char b[4];
-      std::memcpy(b, &f, 4);
-      out.append(b, 4);
-    }
-  }
+  put32(out, 0);
+  d.put(out);
+}
 
-  std::ofstream file(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  file.close();
-  if (!file)
-    throw Error("cannot write audio file '" + path + "': write failed");
+void AudioFileWriter::write(const double* const* channels, int64_t frames)
+{
+  Impl& d = *mImpl;
+  if (!d.file)
+    throw d.fail("the file is not open");
+  // The sizes in the header are 32-bit.
+  if ((d.frames + frames) * d.channels * 4 > 0xFFFFFFFFll - 58)
+    throw d.fail("too long for a WAV file");
+  for (int64_t start = 0; start < frames; start += kPiece)
+  {
+    const int64_t n = std::min(kPiece, frames - start);
+    d.bytes.resize(static_cast<size_t>(n) * d.channels * 4u);
+    char* p = d.bytes.data();
+    // Float files keep what goes beyond full scale, as the plug-in produced it.
+    for (int64_t i = 0; i < n; ++i)
+    {
+      for (uint16_t c = 0; c < d.channels; ++c, p += 4)
+      {
+        const float f = static_cast<float>(channels[c][start + i]);
+        std::memcpy(p, &f, 4);
+      }
+    }
+    errno = 0;
+    if (std::fwrite(d.bytes.data(), 1, d.bytes.size(), d.file) != d.bytes.size())
+      throw d.fail(systemReason());
+  }
+  d.frames += frames;
+}
+
+void AudioFileWriter::finish()
+{
+  Impl& d = *mImpl;
+  if (!d.file)
+    throw d.fail("the file is not open");
+  const uint32_t dataBytes = static_cast<uint32_t>(d.frames * d.channels * 4);
+  auto patch = [&](long at, uint32_t value) {
+    if (std::fseek(d.file, at, SEEK_SET) != 0)
+      throw d.fail(systemReason());
+    d.put(le32Bytes(value));
+  };
+  patch(4, 4 + (8 + 18) + (8 + 4) + (8 + dataBytes));
+  patch(46, static_cast<uint32_t>(d.frames));
+  patch(54, dataBytes);
+  errno = 0;
+  const bool closed = std::fclose(d.file) == 0;
+  d.file = nullptr;
+  if (!closed)
+    throw d.fail(systemReason());
+}
+
+AudioBuffer readAudioFile(const std::string& path)
+{
+  AudioFileReader reader(path);
+  AudioBuffer audio;
+  audio.sampleRate = reader.sampleRate();
+  audio.channels.assign(static_cast<size_t>(reader.channelCount()), std::vector<double>(static_cast<size_t>(reader.frames())));
+  std::vector<double*> pointers;
+  for (auto& channel : audio.channels)
+    pointers.push_back(channel.data());
+  reader.read(pointers.data(), reader.frames());
+  return audio;
+}
+
+void writeAudioFile(const std::string& path, const AudioBuffer& audio)
+{
+  AudioFileWriter writer(path, path);
+  writer.begin(audio.channelCount(), audio.sampleRate);
+  std::vector<const double*> pointers;
+  for (const auto& channel : audio.channels)
+    pointers.push_back(channel.data());
+  writer.write(pointers.data(), audio.frames());
+  writer.finish();
 }
 
 } // namespace vst3host

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "HostError.h"
+#include "HostFiles.h"
 
 namespace vst3host
 {
@@ -19,6 +20,13 @@ std::string trim(const std::string& text)
     return {};
   const size_t end = text.find_last_not_of(" \t\r");
   return text.substr(begin, end - begin + 1);
+}
+
+std::string formatTime(double seconds)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), "%g", seconds);
+  return text;
 }
 } // namespace
 
@@ -63,14 +71,8 @@ std::vector<AutomationLine> parseAutomation(const std::string& text, const std::
 
 std::vector<AutomationLine> readAutomationFile(const std::string& path)
 {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw Error("cannot read automation file '" + path + "'");
-  std::stringstream text;
-  text << file.rdbuf();
-  if (file.bad())
-    throw Error("cannot read automation file '" + path + "'");
-  return parseAutomation(text.str(), path);
+  const std::vector<uint8_t> bytes = readFileBytes(path, "automation file");
+  return parseAutomation(std::string(bytes.begin(), bytes.end()), path);
 }
 
 std::vector<AutomationPoint> resolveAutomation(const std::vector<AutomationLine>& lines, const PluginInstance& plugin,
@@ -83,8 +85,11 @@ std::vector<AutomationPoint> resolveAutomation(const std::vector<AutomationLine>
     try
     {
       const ParameterInfo& param = plugin.resolveParameter(line.name);
-      points.push_back({static_cast<int64_t>(std::llround(line.time * sampleRate)), param.id,
-                        plugin.normalizedFromPlain(param, line.value)});
+      // Frames are 64-bit: a time beyond the last of them cannot be delivered, and converting it would wrap.
+      const double frame = std::round(line.time * sampleRate);
+      if (!(frame >= 0.0 && frame < 9223372036854775808.0))
+        throw Error("the time " + formatTime(line.time) + " s is beyond the last frame a render can reach");
+      points.push_back({static_cast<int64_t>(frame), param.id, plugin.normalizedFromPlain(param, line.value)});
     }
     catch (const Error& e)
     {

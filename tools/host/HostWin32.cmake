@@ -9,6 +9,8 @@ add_library(tarvelo_vst3_host STATIC
   PluginInstance.cpp
   Automation.cpp
   Render.cpp
+  HostFiles.cpp
+  HostFiles_win.cpp
 )
 target_include_directories(tarvelo_vst3_host PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/framework/vst3)
 target_include_directories(tarvelo_vst3_host PUBLIC ${PROJECT_SOURCE_DIR}/cmake/mingw64/compat)

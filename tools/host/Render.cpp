@@ -6,18 +6,39 @@
 
 namespace vst3host
 {
-AudioBuffer render(PluginInstance& plugin, const AudioBuffer& input, const AudioBuffer* sidechain,
-                   const RenderOptions& options)
+int64_t BufferSource::read(double* const* channels, int64_t frames)
+{
+  const int64_t n = std::clamp<int64_t>(mAudio.frames() - mPosition, 0, frames);
+  for (int c = 0; c < channelCount(); ++c)
+    std::copy_n(mAudio.channels[static_cast<size_t>(c)].data() + mPosition, n, channels[c]);
+  mPosition += n;
+  return n;
+}
+
+void BufferSink::begin(int channels, double sampleRate)
+{
+  audio.sampleRate = sampleRate;
+  audio.channels.assign(static_cast<size_t>(channels), {});
+}
+
+void BufferSink::write(const double* const* channels, int64_t frames)
+{
+  for (size_t c = 0; c < audio.channels.size(); ++c)
+    audio.channels[c].insert(audio.channels[c].end(), channels[c], channels[c] + frames);
+}
+
+void render(PluginInstance& plugin, AudioSource& input, AudioSource* sidechain, AudioSink& output,
+            const RenderOptions& options)
 {
   if (options.blockSize <= 0)
     throw Error("the block size must be at least 1");
   if (input.channelCount() == 0)
     throw Error("the input has no channels");
-  if (sidechain && sidechain->sampleRate != input.sampleRate)
+  if (sidechain && sidechain->sampleRate() != input.sampleRate())
     throw Error("the side-chain's sample rate differs from the input's");
 
   ProcessConfig config;
-  config.sampleRate = input.sampleRate;
+  config.sampleRate = input.sampleRate();
   config.maxBlock = options.blockSize;
   config.precision = options.precision;
   config.mainChannels = input.channelCount();
@@ -34,28 +55,38 @@ AudioBuffer render(PluginInstance& plugin, const AudioBuffer& input, const Audio
   plugin.prepare(config);
 
   const int64_t total = input.frames();
-  const int block = options.blockSize;
-  AudioBuffer output;
-  output.sampleRate = input.sampleRate;
-  output.channels.assign(static_cast<size_t>(plugin.outputChannels()), std::vector<double>(static_cast<size_t>(total)));
+  const size_t block = static_cast<size_t>(options.blockSize);
+  auto planar = [block](int channels) {
+    return std::vector<std::vector<double>>(static_cast<size_t>(channels), std::vector<double>(block, 0.0));
+  };
+  auto pointers = [](std::vector<std::vector<double>>& channels) {
+    std::vector<double*> p;
+    for (auto& channel : channels)
+      p.push_back(channel.data());
+    return p;
+  };
+  std::vector<std::vector<double>> mainBlock = planar(config.mainChannels);
+  std::vector<std::vector<double>> sideBlock = planar(config.sideChannels);
+  std::vector<std::vector<double>> outBlock = planar(plugin.outputChannels());
+  const std::vector<double*> mainPtrs = pointers(mainBlock);
+  const std::vector<double*> sidePtrs = pointers(sideBlock);
+  const std::vector<double*> outPtrs = pointers(outBlock);
 
   const int queues = static_cast<int>(plugin.parameters().size()) + 1;
   const int pointsPerQueue =
-    static_cast<int>(std::min<size_t>(static_cast<size_t>(block), options.automation.size() + options.initial.size()) + 1);
+    static_cast<int>(std::min<size_t>(block, options.automation.size() + options.initial.size()) + 1);
   auto* changes = new ParameterChanges(queues, pointsPerQueue);
 
-  std::vector<double> silence(static_cast<size_t>(block), 0.0);
-  std::vector<const double*> mainPtrs(static_cast<size_t>(config.mainChannels));
-  std::vector<const double*> sidePtrs(static_cast<size_t>(config.sideChannels));
-  std::vector<double*> outPtrs(output.channels.size());
-  std::vector<std::vector<double>> sideBlock(sidePtrs.size(), std::vector<double>(static_cast<size_t>(block)));
-
   size_t next = 0;
+  bool sideEnded = sidechain == nullptr;
   try
   {
-    for (int64_t start = 0; start < total; start += block)
+    output.begin(plugin.outputChannels(), config.sampleRate);
+    for (int64_t start = 0;;)
     {
-      const int n = static_cast<int>(std::min<int64_t>(block, total - start));
+      const int n = static_cast<int>(input.read(mainPtrs.data(), static_cast<int64_t>(block)));
+      if (n <= 0)
+        break;
       changes->clear();
       if (start == 0)
       {
@@ -71,31 +102,22 @@ AudioBuffer render(PluginInstance& plugin, const AudioBuffer& input, const Audio
           controller->setParamNormalized(point.id, point.normalized);
       }
 
-      for (size_t c = 0; c < mainPtrs.size(); ++c)
-        mainPtrs[c] = input.channels[c].data() + start;
-      for (size_t c = 0; c < sidePtrs.size(); ++c)
-      {
-        // A side-chain shorter than the input goes on in silence.
-        const auto& src = sidechain->channels[c];
-        for (int i = 0; i < n; ++i)
-        {
-          const int64_t at = start + i;
-          sideBlock[c][static_cast<size_t>(i)] = at < static_cast<int64_t>(src.size()) ? src[static_cast<size_t>(at)] : 0.0;
-        }
-        sidePtrs[c] = sideBlock[c].data();
-      }
-      for (size_t c = 0; c < outPtrs.size(); ++c)
-        outPtrs[c] = output.channels[c].data() + start;
+      const int64_t sideGot = sideEnded ? 0 : sidechain->read(sidePtrs.data(), n);
+      sideEnded = sideEnded || sideGot < n;
+      for (double* channel : sidePtrs)
+        std::fill(channel + sideGot, channel + n, 0.0);
 
       const Steinberg::tresult result =
         plugin.process(mainPtrs.data(), sidePtrs.empty() ? nullptr : sidePtrs.data(), outPtrs.data(), n, changes);
       if (result != Steinberg::kResultOk)
         throw Error("the plug-in refused to process the block at frame " + std::to_string(start) + " (result " +
                     std::to_string(result) + ")");
+      output.write(outPtrs.data(), n);
+      start += n;
       if (RunLoop* loop = plugin.runLoop())
         loop->pump();
       if (options.progress)
-        options.progress(start + n, total);
+        options.progress(start, std::max(total, start));
     }
   }
   catch (...)
@@ -106,7 +128,16 @@ AudioBuffer render(PluginInstance& plugin, const AudioBuffer& input, const Audio
   }
   changes->release();
   plugin.stop();
-  return output;
+}
+
+AudioBuffer render(PluginInstance& plugin, const AudioBuffer& input, const AudioBuffer* sidechain,
+                   const RenderOptions& options)
+{
+  BufferSource in(input);
+  BufferSource side(sidechain ? *sidechain : input);
+  BufferSink out;
+  render(plugin, in, sidechain ? &side : nullptr, out, options);
+  return std::move(out.audio);
 }
 
 } // namespace vst3host

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "AudioFile.h"
 #include "Automation.h"
 #include "HostError.h"
+#include "HostFiles.h"
 #include "Module.h"
 #include "PluginInstance.h"
 #include "Render.h"
@@ -115,26 +115,6 @@ RenderArgs parseRenderArgs(const std::vector<std::string>& args)
   r.input = positional[1];
   r.output = positional[2];
   return r;
-}
-
-std::vector<uint8_t> readBytes(const std::string& path, const std::string& what)
-{
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw Error("cannot read " + what + " '" + path + "'");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad())
-    throw Error("cannot read " + what + " '" + path + "'");
-  return bytes;
-}
-
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& what)
-{
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file)
-    throw Error("cannot write " + what + " '" + path + "'");
 }
 
 /** A bar on stderr for renders long enough to wait for, only when someone watches. */
@@ -306,29 +286,55 @@ int runInfo(const std::vector<std::string>& args)
   return 0;
 }
 
+/** Ctrl-C or a termination request during a render: the render stops at the next block, and what it wrote so
+ *  far is removed like any failed output. */
+volatile std::sig_atomic_t gStopRequested = 0;
+
+extern "C" void requestStop(int) { gStopRequested = 1; }
+
+/** Refuses to write over a file that the render reads: the input would be gone before it was read. */
+void checkNotReadAgain(const std::string& written, const std::string& what, const std::vector<std::string>& read)
+{
+  for (const std::string& source : read)
+  {
+    if (!source.empty() && sameFile(written, source))
+      throw Error("the " + what + " '" + written + "' is the file '" + source + "' that is read: choose another name");
+  }
+  if (existsAsNonRegular(written))
+    throw Error("cannot write " + what + " '" + written + "': it is not a regular file");
+}
+
 int runRender(const std::vector<std::string>& args)
 {
   const RenderArgs r = parseRenderArgs(args);
+  const std::vector<std::string> readFiles = {r.input, r.sidechain, r.automation, r.loadState};
+  checkNotReadAgain(r.output, "output", readFiles);
+  if (!r.saveState.empty())
+  {
+    checkNotReadAgain(r.saveState, "state file", readFiles);
+    if (sameFile(r.saveState, r.output) || r.saveState == r.output)
+      throw Error("the state file and the output are both '" + r.output + "'");
+  }
 
-  // Every file is read before the module is loaded, so a mistyped name fails fast.
-  const AudioBuffer input = readAudioFile(r.input);
-  AudioBuffer sidechain;
+  // Every file is opened before the module is loaded, so a mistyped name fails fast.
+  AudioFileReader input(r.input);
+  std::unique_ptr<AudioFileReader> sidechain;
   if (!r.sidechain.empty())
-    sidechain = readAudioFile(r.sidechain);
+    sidechain = std::make_unique<AudioFileReader>(r.sidechain);
   std::vector<AutomationLine> automationLines;
   if (!r.automation.empty())
     automationLines = readAutomationFile(r.automation);
   std::vector<uint8_t> state;
   if (!r.loadState.empty())
-    state = readBytes(r.loadState, "state file");
+    state = readFileBytes(r.loadState, "state file");
   std::vector<AutomationLine> settings;
   for (const std::string& text : r.settings)
     settings.push_back(parseSetting(text));
   if (input.frames() == 0)
     throw Error("'" + r.input + "' holds no audio");
-  if (!r.sidechain.empty() && sidechain.sampleRate != input.sampleRate)
-    throw Error("'" + r.sidechain + "' is at " + number(sidechain.sampleRate) + " Hz, '" + r.input + "' at " +
-                number(input.sampleRate) + " Hz");
+  if (sidechain && sidechain->sampleRate() != input.sampleRate())
+    throw Error("'" + r.sidechain + "' is at " + number(sidechain->sampleRate()) + " Hz, '" + r.input + "' at " +
+                number(input.sampleRate()) + " Hz");
 
   Loaded loaded = loadPlugin(r.bundle);
   PluginInstance& plugin = *loaded.plugin;
@@ -343,14 +349,32 @@ int runRender(const std::vector<std::string>& args)
     const ParameterInfo& param = plugin.resolveParameter(setting.name);
     options.initial.push_back({0, param.id, plugin.normalizedFromPlain(param, setting.value)});
   }
-  options.automation = resolveAutomation(automationLines, plugin, input.sampleRate, r.automation);
-  ProgressBar bar(input.frames(), input.sampleRate);
-  options.progress = [&bar](int64_t done, int64_t total) { bar.update(done, total); };
+  options.automation = resolveAutomation(automationLines, plugin, input.sampleRate(), r.automation);
+  ProgressBar bar(input.frames(), input.sampleRate());
+  options.progress = [&bar](int64_t done, int64_t total) {
+    if (gStopRequested)
+      throw Error("interrupted: no output written");
+    bar.update(done, total);
+  };
 
-  const AudioBuffer output = render(plugin, input, r.sidechain.empty() ? nullptr : &sidechain, options);
-  writeAudioFile(r.output, output);
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
+  // The output and the state go under temporary names and take their own only when all of it succeeded.
+  ReplacingFile output(r.output, "audio file");
+  AudioFileWriter writer(output.path(), r.output);
+  render(plugin, input, sidechain.get(), writer, options);
+  writer.finish();
+  std::unique_ptr<ReplacingFile> stateFile;
   if (!r.saveState.empty())
-    writeBytes(r.saveState, plugin.saveState(), "state file");
+  {
+    stateFile = std::make_unique<ReplacingFile>(r.saveState, "state file");
+    writeFileBytes(stateFile->path(), plugin.saveState(), "state file", r.saveState);
+  }
+  if (gStopRequested)
+    throw Error("interrupted: no output written");
+  output.commit();
+  if (stateFile)
+    stateFile->commit();
   return 0;
 }
 } // namespace
