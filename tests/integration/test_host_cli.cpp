@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "AudioFile.h"
@@ -40,6 +41,23 @@ std::string slurp(const fs::path& path)
   return text.str();
 }
 
+constexpr const char* kStdout = "stdout.txt";
+constexpr const char* kStderr = "stderr.txt";
+
+/** Every file under `root` (links as the files they lead to) with its contents, but the run's own logs. */
+std::map<std::string, std::string> snapshot(const fs::path& root)
+{
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+  {
+    const std::string name = fs::relative(entry.path(), root).string();
+    if (name == kStdout || name == kStderr)
+      continue;
+    files[name] = entry.is_regular_file() ? slurp(entry.path()) : std::string("<folder>");
+  }
+  return files;
+}
+
 class HostCli : public ::testing::Test
 {
 protected:
@@ -67,12 +85,13 @@ protected:
     return audio;
   }
 
-  CliResult run(const std::vector<std::string>& args) const
+  /** `shell` goes before the command (limits for the run). */
+  CliResult run(const std::vector<std::string>& args, const std::string& shell = "") const
   {
-    std::string command = quote(TARVELO_HOST_EXE);
+    std::string command = shell + quote(TARVELO_HOST_EXE);
     for (const std::string& arg : args)
       command += " " + quote(arg);
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    const fs::path out = dir / kStdout, err = dir / kStderr;
     command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
     const int status = std::system(command.c_str());
     CliResult result;
@@ -88,7 +107,7 @@ protected:
   std::string input;
 };
 
-TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExit)
+TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
 {
   write("not-audio.wav", "this is text, not audio\n");
   write("unknown.txt", "0 Output -3\n1.5 Low Inptu 3\n");
@@ -96,8 +115,24 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExit)
   fs::create_directories(dir / "Broken.vst3/Contents/x86_64-linux");
   write("Broken.vst3/Contents/x86_64-linux/Broken.so", "not a shared library");
   fs::create_directories(dir / "Empty.vst3");
+  fs::create_directories(dir / "folder");
+  writeAudioFile(file("sc.wav"), signal(48000.0, 24000, 0.9, 77));
+  writeAudioFile(file("existing.wav"), signal(48000.0, 100, 0.1, 5));
+  fs::create_symlink(input, file("link-to-in.wav"));
+  fs::create_hard_link(file("sc.wav"), file("hard-link-to-sc.wav"));
   const std::string bundle = TARVELO_VST3_BUNDLE;
   const std::string out = file("out.wav");
+  auto automation = [&](const std::string& name, const std::string& text) {
+    write(name, text);
+    return file(name);
+  };
+  // The line numbers count the comment and the blank line.
+  auto badLine = [&](const std::string& name, const std::string& line) {
+    return automation(name, "# t p v\n\n0.1 Output -3\n" + line + "\n");
+  };
+  // A file size limit (in 512-byte blocks) makes the write fail part-way, as a full disk would; the signal it
+  // raises is ignored so that the write reports the failure.
+  const std::string smallDisk = "trap '' XFSZ; ulimit -f 64; ";
 
   struct Case
   {
@@ -105,20 +140,55 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExit)
     std::vector<std::string> args;
     int exitCode;
     std::string message;
+    std::string shell = "";
   };
   const Case cases[] = {
     {"missing input", {"render", bundle, file("missing.wav"), out}, 1, "cannot read audio file '" + file("missing.wav") + "'"},
     {"unreadable input", {"render", bundle, file("not-audio.wav"), out}, 1, "cannot read audio file"},
-    {"missing side-chain", {"render", bundle, input, out, "--sidechain", file("sc.wav")}, 1, "sc.wav"},
-    {"missing automation", {"render", bundle, input, out, "--automation", file("none.txt")}, 1, "cannot read automation file"},
-    {"missing state", {"render", bundle, input, out, "--load-state", file("none.state")}, 1, "cannot read state file"},
+    {"folder as input", {"render", bundle, file("folder"), out}, 1, "cannot read audio file '" + file("folder") + "': is a directory"},
+    {"missing side-chain", {"render", bundle, input, out, "--sidechain", file("sc-missing.wav")}, 1, "sc-missing.wav"},
+    {"missing automation", {"render", bundle, input, out, "--automation", file("none.txt")}, 1,
+     "cannot read automation file '" + file("none.txt") + "': no such file"},
+    {"folder as automation", {"render", bundle, input, out, "--automation", file("folder")}, 1,
+     "cannot read automation file '" + file("folder") + "': is a directory"},
+    {"missing state", {"render", bundle, input, out, "--load-state", file("none.state")}, 1,
+     "cannot read state file '" + file("none.state") + "': no such file"},
+    {"folder as state", {"render", bundle, input, out, "--load-state", file("folder")}, 1,
+     "cannot read state file '" + file("folder") + "': is a directory"},
+    {"output is the input", {"render", bundle, input, input}, 1, "output '" + input + "' is the file '" + input + "' that is read"},
+    {"output is a link to the input", {"render", bundle, input, file("link-to-in.wav")}, 1, "is the file '" + input + "'"},
+    {"output is the side-chain", {"render", bundle, input, file("hard-link-to-sc.wav"), "--sidechain", file("sc.wav")}, 1,
+     "is the file '" + file("sc.wav") + "' that is read"},
+    {"output is a folder", {"render", bundle, input, file("folder")}, 1, "it is not a regular file"},
+    {"output in a missing folder", {"render", bundle, input, file("nowhere/out.wav")}, 1,
+     "cannot write audio file '" + file("nowhere/out.wav") + "': no such file or directory"},
+    {"state saved over the input", {"render", bundle, input, out, "--save-state", input}, 1, "is the file"},
+    {"state in a missing folder", {"render", bundle, input, out, "--save-state", file("nowhere/s.state")}, 1,
+     "cannot write state file '" + file("nowhere/s.state") + "'"},
+    {"write fails part-way over an existing output", {"render", bundle, input, file("existing.wav")}, 1,
+     "cannot write audio file '" + file("existing.wav") + "'", smallDisk},
     {"unknown parameter", {"render", bundle, input, out, "--set", "Low Inptu=3"}, 1, "unknown parameter \"Low Inptu\""},
     {"unknown in automation", {"render", bundle, input, out, "--automation", file("unknown.txt")}, 1,
      file("unknown.txt") + ":2: unknown parameter \"Low Inptu\""},
+    {"time beyond any frame", {"render", bundle, input, out, "--automation", badLine("huge.txt", "2e14 Output -20")}, 1,
+     file("huge.txt") + ":4: the time 2e+14 s is beyond the last frame"},
+    {"negative time", {"render", bundle, input, out, "--automation", badLine("neg.txt", "-0.5 Output -20")}, 1,
+     file("neg.txt") + ":4: the time must be a number of seconds"},
+    {"time not a number", {"render", bundle, input, out, "--automation", badLine("nan.txt", "nan Output -20")}, 1,
+     file("nan.txt") + ":4: the time must be"},
+    {"infinite time", {"render", bundle, input, out, "--automation", badLine("inf.txt", "inf Output -20")}, 1,
+     file("inf.txt") + ":4: the time must be"},
+    {"value not a number", {"render", bundle, input, out, "--automation", badLine("vnan.txt", "1 Output NaN")}, 1,
+     file("vnan.txt") + ":4: the value must be a number"},
+    {"infinite value", {"render", bundle, input, out, "--automation", badLine("vinf.txt", "1 Output -inf")}, 1,
+     file("vinf.txt") + ":4: the value must be a number"},
+    {"value out of range in automation", {"render", bundle, input, out, "--automation", badLine("vbig.txt", "1 Output -80")}, 1,
+     file("vbig.txt") + ":4: value -80 is out of range"},
     {"value above the range", {"render", bundle, input, out, "--set", "Low Input=40.5"}, 1,
      "value 40.5 is out of range for \"Low Input\" (0 to 40 dB)"},
     {"value below the range", {"render", bundle, input, out, "--set", "Input=-21"}, 1, "out of range for \"Input\""},
     {"not a number", {"render", bundle, input, out, "--set", "Mix=lots"}, 1, "must be a number"},
+    {"infinite setting", {"render", bundle, input, out, "--set", "Mix=inf"}, 1, "must be a number"},
     {"shared title", {"render", bundle, input, out, "--set", "Bypass=0"}, 1, "shared by IDs 29, 65536"},
     {"refused state", {"render", bundle, input, out, "--load-state", file("short.state")}, 1, "refused the state"},
     {"missing bundle", {"info", file("Nowhere.vst3")}, 1, "cannot open"},
@@ -132,13 +202,37 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExit)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    const CliResult r = run(c.args);
+    const std::map<std::string, std::string> before = snapshot(dir);
+    const CliResult r = run(c.args, c.shell);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.err.rfind("tarvelo-host: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_FALSE(fs::exists(out));
+    // Nothing made, nothing lost: no output, no temporary file, the input and every other file unchanged.
+    const std::map<std::string, std::string> after = snapshot(dir);
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, contents] : before)
+    {
+      const auto it = after.find(name);
+      ASSERT_NE(it, after.end()) << name << " is gone";
+      EXPECT_TRUE(it->second == contents) << name << " changed";
+    }
+    for (const auto& [name, contents] : after)
+      EXPECT_TRUE(before.count(name)) << name << " was left behind";
   }
+}
+
+TEST_F(HostCli, AnOutputThatExistsIsReplacedWhole)
+{
+  writeAudioFile(file("out.wav"), signal(48000.0, 100, 0.1, 5));
+  const CliResult r = run({"render", TARVELO_VST3_BUNDLE, input, file("out.wav"), "--save-state", file("s.state")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readAudioFile(file("out.wav")).frames(), 48000);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"in.wav", "out.wav", "s.state", kStderr, kStdout}));
 }
 
 TEST_F(HostCli, InfoListsTheClassAndTheParameters)

@@ -1,7 +1,7 @@
 #include "AudioFile.h"
 
 #include <sndfile.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -65,8 +65,11 @@ AudioFileReader::AudioFileReader(const std::string& path) : mImpl(std::make_uniq
 {
   Impl& d = *mImpl;
   d.path = path;
-  if (::access(path.c_str(), F_OK) != 0)
+  struct stat st = {};
+  if (::stat(path.c_str(), &st) != 0)
     throw d.fail("no such file");
+  if (S_ISDIR(st.st_mode))
+    throw d.fail("is a directory");
   d.file = sf_open(path.c_str(), SFM_READ, &d.info);
   if (!d.file)
     throw d.fail(libraryMessage(nullptr));
