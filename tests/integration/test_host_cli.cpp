@@ -1,112 +1,13 @@
 // tarvelo-host as people use it: its one-line errors, and renders that match what the loader produces.
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <algorithm>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-
-#include "AudioFile.h"
-#include "IntegrationFixture.h"
-#include "Render.h"
+#include "HostCliFixture.h"
 
 namespace integration
 {
 namespace
 {
-namespace fs = std::filesystem;
-
-struct CliResult
-{
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quote(const std::string& arg)
-{
-  std::string q = "'";
-  for (char c : arg)
-    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const fs::path& path)
-{
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-constexpr const char* kStdout = "stdout.txt";
-constexpr const char* kStderr = "stderr.txt";
-
-/** Every file under `root` (links as the files they lead to) with its contents, but the run's own logs. */
-std::map<std::string, std::string> snapshot(const fs::path& root)
-{
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-  {
-    const std::string name = fs::relative(entry.path(), root).string();
-    if (name == kStdout || name == kStderr)
-      continue;
-    files[name] = entry.is_regular_file() ? slurp(entry.path()) : std::string("<folder>");
-  }
-  return files;
-}
-
-class HostCli : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    std::string pattern = (fs::temp_directory_path() / "tarvelo-host-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    input = file("in.wav");
-    writeAudioFile(input, signal(48000.0, 48000, 0.8));
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string file(const std::string& name) const { return (dir / name).string(); }
-
-  static AudioBuffer signal(double rate, size_t frames, double amp, uint32_t seed = 1)
-  {
-    AudioBuffer audio;
-    audio.sampleRate = rate;
-    audio.channels = {noise(frames, amp, seed), noise(frames, amp, seed + 1)};
-    // Loud and quiet halves, so that a compressor has something to do.
-    for (auto& channel : audio.channels)
-      for (size_t i = 0; i < frames; ++i)
-        channel[i] *= (i / 4800) % 2 ? 1.0 : 0.05;
-    return audio;
-  }
-
-  /** `shell` goes before the command (limits for the run). */
-  CliResult run(const std::vector<std::string>& args, const std::string& shell = "") const
-  {
-    std::string command = shell + quote(TARVELO_HOST_EXE);
-    for (const std::string& arg : args)
-      command += " " + quote(arg);
-    const fs::path out = dir / kStdout, err = dir / kStderr;
-    command += " >" + quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
-    const int status = std::system(command.c_str());
-    CliResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = slurp(out);
-    result.err = slurp(err);
-    return result;
-  }
-
-  void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
-
-  fs::path dir;
-  std::string input;
-};
-
 TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
 {
   write("not-audio.wav", "this is text, not audio\n");
@@ -198,6 +99,17 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
     {"bad precision", {"render", bundle, input, out, "--precision", "16"}, 2, "--precision"},
     {"unknown option", {"render", bundle, input, out, "--speed", "2"}, 2, "unknown option --speed"},
     {"no command", {}, 2, "no command"},
+    {"editor without a display", {"editor", bundle}, 1, "cannot open the X display", "env -u DISPLAY "},
+    {"editor picture in a missing folder", {"editor", bundle, "--offscreen", "--screenshot", file("nowhere/e.png")}, 1,
+     "cannot write picture '" + file("nowhere/e.png") + "': no such file or directory"},
+    {"editor picture over a folder", {"editor", bundle, "--offscreen", "--screenshot", file("folder")}, 1,
+     "it is not a regular file"},
+    {"editor of another module offscreen", {"editor", file("Broken.vst3"), "--offscreen", "--screenshot", file("e.png")}, 1,
+     "cannot load"},
+    {"offscreen without a picture", {"editor", bundle, "--offscreen"}, 2, "--offscreen draws a picture"},
+    {"editor scale out of range", {"editor", bundle, "--scale", "0"}, 2, "--scale expects a number from 0.5 to 4"},
+    {"editor setting out of range", {"editor", bundle, "--offscreen", "--screenshot", file("e.png"), "--set", "Mix=101"}, 1,
+     "out of range for \"Mix\""},
   };
   for (const Case& c : cases)
   {

@@ -84,6 +84,27 @@ tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
   return dropped.empty() ? kResultFalse : kResultOk;
 }
 
+int RunLoop::wait(int maxMs, int extraFd)
+{
+  std::vector<pollfd> fds;
+  int timeout = std::max(maxMs, 0);
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto now = std::chrono::steady_clock::now();
+    for (const Timer& timer : mTimers)
+    {
+      const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(timer.due - now).count();
+      timeout = static_cast<int>(std::clamp<long long>(until, 0, timeout));
+    }
+    for (const FdHandler& fd : mFdHandlers)
+      fds.push_back({fd.fd, POLLIN, 0});
+  }
+  if (extraFd >= 0)
+    fds.push_back({extraFd, POLLIN, 0});
+  ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
+  return pump();
+}
+
 size_t RunLoop::timerCount() const
 {
   std::lock_guard<std::mutex> lock(mMutex);

@@ -78,6 +78,9 @@ public:
 
   /** Serves due timers and ready file descriptors; returns how many callbacks ran. */
   int pump();
+  /** Sleeps until a registered file descriptor (or `extraFd`, when not -1) is readable, the next timer is due
+   *  or `maxMs` have passed, then serves what is due as pump() does. */
+  int wait(int maxMs, int extraFd = -1);
   size_t timerCount() const;
 
 private:

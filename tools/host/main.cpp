@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "AudioFile.h"
+#include "Editor.h"
 #include "Automation.h"
 #include "HostError.h"
 #include "HostFiles.h"
@@ -27,6 +29,7 @@ constexpr const char* kHostName = "tarvelo-host";
 const char* const kUsage =
   "usage: tarvelo-host info BUNDLE\n"
   "       tarvelo-host render BUNDLE IN OUT [options]\n"
+  "       tarvelo-host editor BUNDLE [--screenshot OUT.png [--offscreen]] [--scale S] [--set \"Name=value\" ...]\n"
   "\n"
   "BUNDLE is a VST3 bundle folder (Name.vst3) or its shared library. IN is read with libsndfile; OUT is\n"
   "written as 32-bit float (WAV unless its extension names AIFF, FLAC or CAF), as long as IN.\n"
@@ -39,7 +42,15 @@ const char* const kUsage =
   "  --block N              block size in frames (default 512)\n"
   "  --precision 32|64      sample precision of the host buffers (default 64)\n"
   "  --load-state F         restore the plug-in's state from F before rendering\n"
-  "  --save-state F         save the plug-in's state to F after rendering\n";
+  "  --save-state F         save the plug-in's state to F after rendering\n"
+  "\n"
+  "editor opens the plug-in's editor in a window of its own and plays a short signal through the plug-in,\n"
+  "over and over, until the window is closed. editor options:\n"
+  "  --set \"Name=value\"     as for render\n"
+  "  --scale S              the screen's scale factor for the editor (default 1)\n"
+  "  --screenshot OUT.png   play the signal once, save what the window shows and close\n"
+  "  --offscreen            with --screenshot: draw the editor without a window or display (the plug-in\n"
+  "                         built into tarvelo-host, which BUNDLE must hold too)\n";
 
 class UsageError : public Error
 {
@@ -377,6 +388,109 @@ int runRender(const std::vector<std::string>& args)
     stateFile->commit();
   return 0;
 }
+struct EditorArgs
+{
+  std::string bundle, screenshot;
+  std::vector<std::string> settings;
+  double scale = 1.0;
+  bool offscreen = false;
+};
+
+EditorArgs parseEditorArgs(const std::vector<std::string>& args)
+{
+  EditorArgs e;
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i)
+  {
+    std::string arg = args[i];
+    if (arg == "--offscreen")
+    {
+      e.offscreen = true;
+      continue;
+    }
+    if (arg.size() <= 2 || arg.compare(0, 2, "--") != 0)
+    {
+      positional.push_back(arg);
+      continue;
+    }
+    std::string value;
+    if (const size_t eq = arg.find('='); eq != std::string::npos)
+    {
+      value = arg.substr(eq + 1);
+      arg.erase(eq);
+    }
+    else
+    {
+      if (i + 1 >= args.size())
+        throw UsageError(arg + " needs a value");
+      value = args[++i];
+    }
+    if (arg == "--set")
+      e.settings.push_back(value);
+    else if (arg == "--screenshot")
+      e.screenshot = value;
+    else if (arg == "--scale")
+    {
+      // The view's own limits on a screen's scale factor, with room for the densest screens.
+      if (!parseNumber(value, e.scale) || e.scale < 0.5 || e.scale > 4.0)
+        throw UsageError("--scale expects a number from 0.5 to 4, not \"" + value + "\"");
+    }
+    else
+      throw UsageError("unknown option " + arg);
+  }
+  if (positional.size() != 1)
+    throw UsageError("editor needs BUNDLE");
+  if (e.offscreen && e.screenshot.empty())
+    throw UsageError("--offscreen draws a picture: give --screenshot OUT.png");
+  e.bundle = positional[0];
+  return e;
+}
+
+int runEditor(const std::vector<std::string>& args)
+{
+  const EditorArgs e = parseEditorArgs(args);
+  std::vector<AutomationLine> settings;
+  for (const std::string& text : e.settings)
+    settings.push_back(parseSetting(text));
+  if (!e.screenshot.empty())
+    checkNotReadAgain(e.screenshot, "picture", {});
+
+#if defined(_WIN32)
+  throw Error("the editor command is not in the Windows build");
+#else
+  Loaded loaded = loadPlugin(e.bundle);
+  std::unique_ptr<PluginInstance> builtIn;
+  if (e.offscreen)
+  {
+    builtIn = createBuiltInPlugin();
+    // The bundle names what is drawn: it must be the plug-in that tarvelo-host carries.
+    if (std::memcmp(builtInClass().cid, loaded.cls.cid, sizeof(Steinberg::TUID)) != 0)
+      throw Error("--offscreen draws only the plug-in built into tarvelo-host, not \"" + loaded.cls.name + "\"");
+  }
+  PluginInstance& plugin = builtIn ? *builtIn : *loaded.plugin;
+
+  EditorOptions options;
+  options.scale = e.scale;
+  options.screenshot = !e.screenshot.empty();
+  for (const AutomationLine& setting : settings)
+  {
+    const ParameterInfo& param = plugin.resolveParameter(setting.name);
+    options.settings.push_back({0, param.id, plugin.normalizedFromPlain(param, setting.value)});
+  }
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
+  options.stopRequested = [] { return gStopRequested != 0; };
+
+  const Picture picture = e.offscreen ? drawEditorOffscreen(plugin, options) : showEditor(plugin, options);
+  if (!e.screenshot.empty())
+  {
+    ReplacingFile file(e.screenshot, "picture");
+    writeFileBytes(file.path(), encodePng(picture), "picture", e.screenshot);
+    file.commit();
+  }
+  return 0;
+#endif
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -397,6 +511,8 @@ int main(int argc, char** argv)
       return runInfo(args);
     if (command == "render")
       return runRender(args);
+    if (command == "editor")
+      return runEditor(args);
     throw UsageError("unknown command \"" + command + "\"");
   }
   catch (const UsageError& e)
