@@ -101,7 +101,7 @@ int RunLoop::wait(int maxMs, int extraFd)
   }
   if (extraFd >= 0)
     fds.push_back({extraFd, POLLIN, 0});
-  ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
+  ::poll(fds.data(), static_cast<unsigned long>(fds.size()), timeout);
   return pump();
 }
 
