@@ -1,9 +1,14 @@
-# tarvelo-host in the Windows build: the Windows module loader and a WAV-only audio file layer (there is no
-# libsndfile for the cross compiler); the rest is the same code as on Linux, with poll() and dlopen() over
-# their Windows counterparts (cmake/mingw64/compat).
+# tarvelo-host in the Windows build: the Windows part of the module loader and of the file calls, and a WAV-only
+# audio file layer (there is no libsndfile for the cross compiler); the rest is the same code as on Linux, with
+# poll() over its Windows counterpart (cmake/mingw64/compat). The editor command is Linux only.
 add_library(tarvelo_vst3_host STATIC
-  HostObjects.cpp
+  RunLoop.cpp
+  HostApplication.cpp
+  ComponentHandler.cpp
+  MemoryStream.cpp
+  ParameterChanges.cpp
   HostStrings.cpp
+  Module.cpp
   Module_win.cpp
   FactoryDescription.cpp
   PluginInstance.cpp

@@ -1,11 +1,10 @@
 #include "Module.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "HostError.h"
+#include "ModulePlatform.h"
 
 namespace vst3host
 {
@@ -13,38 +12,24 @@ using namespace Steinberg;
 
 namespace
 {
-#if defined(__x86_64__)
-constexpr const char* kArchitecture = "x86_64-linux";
-#elif defined(__aarch64__)
-constexpr const char* kArchitecture = "aarch64-linux";
-#elif defined(__i386__)
-constexpr const char* kArchitecture = "i386-linux";
-#else
-#error "unknown architecture for VST3 bundles"
-#endif
+std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
 
 bool isDirectory(const std::string& path)
 {
-  struct stat st = {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code ec;
+  return std::filesystem::is_directory(pathOf(path), ec);
 }
 
 bool exists(const std::string& path)
 {
-  struct stat st = {};
-  return ::stat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(pathOf(path), ec);
 }
 
-std::string lastDlError()
+template <typename F>
+F symbolOf(void* library, const char* name)
 {
-  const char* text = ::dlerror();
-  std::string message = text ? text : "unknown error";
-  for (char& c : message)
-  {
-    if (c == '\n')
-      c = ' ';
-  }
-  return message;
+  return reinterpret_cast<F>(platform::librarySymbol(library, name));
 }
 } // namespace
 
@@ -53,12 +38,12 @@ std::string Module::libraryInBundle(const std::string& path)
   if (!isDirectory(path))
     return path;
   std::string bundle = path;
-  while (bundle.size() > 1 && bundle.back() == '/')
+  while (bundle.size() > 1 && bundle.find_last_of(platform::kPathSeparators) == bundle.size() - 1)
     bundle.pop_back();
-  std::string name = bundle.substr(bundle.find_last_of('/') + 1);
+  std::string name = bundle.substr(bundle.find_last_of(platform::kPathSeparators) + 1);
   if (const auto dot = name.rfind(".vst3"); dot != std::string::npos && dot + 5 == name.size())
     name.erase(dot);
-  return bundle + "/Contents/" + kArchitecture + "/" + name + ".so";
+  return bundle + "/Contents/" + platform::kBundleArchitecture + "/" + name + platform::kLibraryExtension;
 }
 
 std::shared_ptr<Module> Module::load(const std::string& path)
@@ -71,21 +56,26 @@ std::shared_ptr<Module> Module::load(const std::string& path)
 
   std::shared_ptr<Module> module(new Module);
   module->mLibraryPath = library;
-  ::dlerror();
-  module->mHandle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string error;
+  module->mHandle = platform::openLibrary(library, error);
   if (!module->mHandle)
-    throw Error("cannot load '" + library + "': " + lastDlError());
+    throw Error("cannot load '" + library + "': " + error);
 
-  // A Linux module is entered before anything else is asked of it, and left just before it is unloaded.
-  auto moduleEntry = reinterpret_cast<ModuleEntryFunc>(::dlsym(module->mHandle, "ModuleEntry"));
-  module->mGetFactory = reinterpret_cast<GetFactoryFunc>(::dlsym(module->mHandle, "GetPluginFactory"));
-  if (!moduleEntry)
-    throw Error("'" + library + "' is not a VST3 module: it exports no ModuleEntry");
+  const platform::ModuleEntries& entries = platform::kModuleEntries;
+  void* entry = platform::librarySymbol(module->mHandle, entries.entry);
+  module->mGetFactory = symbolOf<GetFactoryFunc>(module->mHandle, "GetPluginFactory");
+  if (!entry && entries.entryRequired)
+    throw Error("'" + library + "' is not a VST3 module: it exports no " + entries.entry);
   if (!module->mGetFactory)
     throw Error("'" + library + "' is not a VST3 module: it exports no GetPluginFactory");
-  if (!moduleEntry(module->mHandle))
-    throw Error("'" + library + "' refused to load: its ModuleEntry failed");
-  module->mModuleExit = reinterpret_cast<ModuleExitFunc>(::dlsym(module->mHandle, "ModuleExit"));
+  if (entry)
+  {
+    const bool entered = entries.entryTakesHandle ? reinterpret_cast<ModuleEntryFunc>(entry)(module->mHandle)
+                                                  : reinterpret_cast<bool (*)()>(entry)();
+    if (!entered)
+      throw Error("'" + library + "' refused to load: its " + entries.entry + " failed");
+  }
+  module->mModuleExit = symbolOf<ModuleExitFunc>(module->mHandle, entries.exit);
   return module;
 }
 
@@ -94,7 +84,7 @@ Module::~Module()
   if (mModuleExit && mGetFactory)
     mModuleExit();
   if (mHandle)
-    ::dlclose(mHandle);
+    platform::closeLibrary(mHandle);
 }
 
 Ref<IPluginFactory> Module::factory() const { return Ref<IPluginFactory>::adopt(callGetPluginFactory()); }
