@@ -11,8 +11,6 @@ extern "C" int __stdcall DllMain(void* hDllInst, unsigned long /*reason*/, void*
 
 #else
 
-#include "AAXModuleHandle.h"
-
 namespace
 {
 // Without a DllMain, the module's own initialisation takes its place: the loader runs it when it maps the

@@ -61,10 +61,7 @@ HMODULE ResourceModule()
 {
   if (void* recorded = ModuleHandle())
     return static_cast<HMODULE>(recorded);
-  HMODULE self = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&ResourceModule), &self);
-  return self;
+  return static_cast<HMODULE>(ModuleHandleContaining(reinterpret_cast<const void*>(&ResourceModule)));
 }
 
 void Build(ModuleTable& table, HMODULE module)

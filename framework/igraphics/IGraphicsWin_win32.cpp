@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IPlugTimer.h"
+#include "ModuleHandle.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -37,10 +38,7 @@ int gClassUsers = 0;
 
 HINSTANCE ModuleOfThisCode()
 {
-  HMODULE self = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ModuleOfThisCode), &self);
-  return self;
+  return static_cast<HINSTANCE>(ModuleHandleContaining(reinterpret_cast<const void*>(&ModuleOfThisCode)));
 }
 
 IMouseMod ModFromMessage(WPARAM wParam)

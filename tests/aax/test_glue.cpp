@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "AAXModuleHandle.h"
 #include "AAXTestHost.h"
 #include "IPlugTimer.h"
 #include "ModuleHandle.h"

@@ -1,4 +1,4 @@
-#include "AAXModuleHandle.h"
+#include "ModuleHandle.h"
 
 #include <dlfcn.h>
 

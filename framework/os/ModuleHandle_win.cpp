@@ -1,4 +1,4 @@
-#include "AAXModuleHandle.h"
+#include "ModuleHandle.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
