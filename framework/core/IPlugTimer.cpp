@@ -25,18 +25,27 @@ Timer::~Timer()
 
 void Timer::Stop() { delete this; }
 
+void Timer::RunIfDue(double nowMs)
+{
+  if (nowMs >= mNextDueMs)
+  {
+    mNextDueMs = nowMs + mIntervalMs;
+    if (mFunc)
+      mFunc(*this);
+  }
+}
+
 void Timer::ServiceAll(double nowMs)
 {
   std::lock_guard<std::recursive_mutex> lock(sListMutex);
   for (Timer* timer : sTimers)
-  {
-    if (nowMs >= timer->mNextDueMs)
-    {
-      timer->mNextDueMs = nowMs + timer->mIntervalMs;
-      if (timer->mFunc)
-        timer->mFunc(*timer);
-    }
-  }
+    timer->RunIfDue(nowMs);
+}
+
+void Timer::ServiceIfDue(double nowMs)
+{
+  std::lock_guard<std::recursive_mutex> lock(sListMutex);
+  RunIfDue(nowMs);
 }
 
 void Timer::TickAll()

@@ -22,12 +22,16 @@ public:
 
   /** Calls every due timer's function while holding the timer-list lock (user-interface thread). */
   static void ServiceAll(double nowMs);
+  /** Calls this timer's function if it is due, holding the timer-list lock: for a timer that belongs to one
+   *  thread's loop while other timers belong to others. Several drivers on one clock never double a tick. */
+  void ServiceIfDue(double nowMs);
   /** Calls every timer's function once, due or not (a host's idle call). */
   static void TickAll();
   static int NTimers();
 
 private:
   Timer(ITimerFunction func, int intervalMs);
+  void RunIfDue(double nowMs);
 
   ITimerFunction mFunc;
   int mIntervalMs;

@@ -49,6 +49,7 @@ bool ParseNumber(const std::string& text, double& value)
 IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config)
 : IPlugAPIBase(config)
 , IPlugProcessor(config)
+, mCreatingThreadTimer([this](double nowMs) { OnCreatingThreadTimer(nowMs); }, kIdleTimerMs)
 , mRestart(*this)
 {
   mBuses[kMainInputBus].arrangement = vst::SpeakerArr::kStereo;
@@ -70,7 +71,19 @@ IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config)
   }
 }
 
-IPlugVST3::~IPlugVST3() { mRestart.Stop(); }
+IPlugVST3::~IPlugVST3()
+{
+  mCreatingThreadTimer.Stop();
+  mRestart.Stop();
+}
+
+void IPlugVST3::OnCreatingThreadTimer(double nowMs)
+{
+  if (Timer* idle = GetIdleTimer())
+    idle->ServiceIfDue(nowMs);
+  // Last: the host may release the instance inside restartComponent.
+  mRestart.OnOwnerTimer();
+}
 
 int IPlugVST3::BusSlot(vst::MediaType type, vst::BusDirection dir, int32 index)
 {
@@ -140,7 +153,7 @@ tresult PLUGIN_API IPlugVST3::initialize(Steinberg::FUnknown* context)
   }
   SetHost(hostName.c_str(), 0);
 
-  mRestart.Start(context);
+  mRestart.Start(context, &mCreatingThreadTimer);
   OnParamReset(kReset);
   return kResultOk;
 }

@@ -119,6 +119,8 @@ private:
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
   template <typename T>
   void ProcessAudio(Steinberg::Vst::ProcessData& data);
+  /** The creating thread's message loop (Windows). */
+  void OnCreatingThreadTimer(double nowMs);
 
   BusState mBuses[kNumBusSlots];
   bool mLegalIO[kMaxBusChannels + 1][kMaxBusChannels + 1][kMaxBusChannels + 1] = {};
@@ -127,6 +129,9 @@ private:
   std::atomic<bool> mActive{false};
   IPlugProcessBuffers mBuffers;
   IPlugLatencyDelay mBypassDelay;
+  // On the thread that created the instance, the host's user-interface thread: the idle timer and, for hosts
+  // without a run loop, the restart notices. Stopped first on destruction.
+  MessageLoopTimer mCreatingThreadTimer;
   VST3RestartNotifier mRestart;
 };
 

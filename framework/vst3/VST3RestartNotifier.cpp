@@ -161,7 +161,7 @@ private:
 };
 } // namespace
 
-void VST3RestartNotifier::Start(FUnknown* hostContext)
+void VST3RestartNotifier::Start(FUnknown* hostContext, MessageLoopTimer* ownerTimer)
 {
   Stop();
   mPending.store(0, std::memory_order_release);
@@ -187,6 +187,14 @@ void VST3RestartNotifier::Start(FUnknown* hostContext)
   (void)hostContext;
 #endif
 
+  if (ownerTimer && ownerTimer->Running())
+  {
+    mOwnerTimer = ownerTimer;
+    auto hold = mOwnerTimer->HoldCallback();
+    mOnOwnerTimer = true;
+    return;
+  }
+
   RestartThread::Instance().Add(this);
   mOnHelperThread = true;
 }
@@ -205,11 +213,26 @@ void VST3RestartNotifier::Stop()
     mRunLoop->release();
     mRunLoop = nullptr;
   }
+  if (mOwnerTimer)
+  {
+    // Waits for a delivery under way on the creating thread when the host stops on another one.
+    auto hold = mOwnerTimer->HoldCallback();
+    mOnOwnerTimer = false;
+    mOwnerTimer = nullptr;
+  }
   if (mOnHelperThread)
   {
     RestartThread::Instance().Remove(this);
     mOnHelperThread = false;
   }
+}
+
+void VST3RestartNotifier::OnOwnerTimer()
+{
+  if (!mOnOwnerTimer)
+    return;
+  Delivery delivery = Take();
+  Send(delivery);
 }
 
 VST3RestartNotifier::Delivery VST3RestartNotifier::Take()

@@ -584,6 +584,9 @@ TEST_F(GlueTest, LatencyChangesReachTheHostOnItsRunLoopNotInTheProcessCall)
 
 TEST_F(GlueTest, WithoutARunLoopLatencyChangesReachTheHostOnAnotherThread)
 {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows hosts get the restart on the creating thread's message loop (tests/windows)";
+#endif
   vst3test::TestComponentHandler handler;
   ASSERT_EQ(component->initialize(&host), kResultOk);
   ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
