@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "IGraphics.h"
@@ -38,13 +39,28 @@ public:
   /** The redraw period for the frame rate: 1000 / FPS milliseconds (FPS 0 counts as 60). */
   int RedrawIntervalMs() const { return 1000 / (FPS() > 0 ? FPS() : 60); }
 
+  /** What an XEmbed embedder has told the open window (Linux): its own window, the protocol version in use,
+   *  whether the embedder's top-level window is active and whether the editor has the logical focus. A host that
+   *  does not speak XEmbed leaves it as it was at the opening. */
+  struct EmbedderState
+  {
+    uintptr_t embedder = 0;
+    long version = -1;
+    bool active = false;
+    bool focused = false;
+  };
+  EmbedderState GetEmbedderState() const { return mEmbedder; }
+
 protected:
   void PlatformResize() override;
 
 private:
+  void OnXEmbedMessage(long message, long data1, long data2);
+
   struct Platform;
   std::unique_ptr<Platform> mPlatform;
   void* mModule = nullptr;
+  EmbedderState mEmbedder;
 };
 
 } // namespace igraphics

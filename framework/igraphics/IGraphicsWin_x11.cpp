@@ -1,5 +1,6 @@
 #include "IGraphicsWin.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,10 +11,28 @@ namespace iplug
 {
 namespace igraphics
 {
+namespace
+{
+// The XEmbed protocol (freedesktop.org, version 0): the client window carries _XEMBED_INFO, two CARD32 (the
+// highest version it speaks, flags); the embedder talks to it in _XEMBED client messages whose longs are time,
+// message, detail, data1, data2.
+constexpr long kXEmbedVersion = 0;
+constexpr long kXEmbedMapped = 1 << 0;
+enum XEmbedMessage : long
+{
+  kXEmbedEmbeddedNotify = 0,
+  kXEmbedWindowActivate = 1,
+  kXEmbedWindowDeactivate = 2,
+  kXEmbedFocusIn = 4,
+  kXEmbedFocusOut = 5,
+};
+} // namespace
+
 struct IGraphicsWin::Platform
 {
   Display* display = nullptr;
   Window window = 0;
+  Atom xembed = None;
   GC gc = nullptr;
   Visual* visual = nullptr;
   int depth = 0;
@@ -142,10 +161,18 @@ void* IGraphicsWin::OpenWindow(void* pParent)
   XSelectInput(p.display, p.window,
                ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
                  LeaveWindowMask | StructureNotifyMask);
+  // An XEmbed embedder maps the window for the mapped flag; one that ignores XEmbed gets it mapped by us.
+  const Atom xembedInfo = XInternAtom(p.display, "_XEMBED_INFO", False);
+  p.xembed = XInternAtom(p.display, "_XEMBED", False);
+  const long info[2] = {kXEmbedVersion, kXEmbedMapped}; // format 32 data is passed to Xlib as longs
+  XChangeProperty(p.display, p.window, xembedInfo, xembedInfo, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(info), 2);
+  mEmbedder = EmbedderState{};
   p.gc = XCreateGC(p.display, p.window, 0, nullptr);
   p.CreateImage(PixelWidth(), PixelHeight());
   XMapWindow(p.display, p.window);
-  XFlush(p.display);
+  // A round trip: the host reads the property on its own connection as soon as it sees the new child.
+  XSync(p.display, False);
   SetAllControlsDirty();
   return reinterpret_cast<void*>(static_cast<uintptr_t>(p.window));
 }
@@ -168,7 +195,9 @@ void IGraphicsWin::CloseWindow()
   p.display = nullptr;
   p.window = 0;
   p.gc = nullptr;
+  p.xembed = None;
   p.buttonDown = false;
+  mEmbedder = EmbedderState{};
   IGraphics::CloseWindow();
 }
 
@@ -245,6 +274,10 @@ void IGraphicsWin::ProcessEvents()
       if (!p.buttonDown)
         OnMouseOut();
       break;
+    case ClientMessage:
+      if (ev.xclient.message_type == p.xembed && p.xembed != None && ev.xclient.format == 32)
+        OnXEmbedMessage(ev.xclient.data.l[1], ev.xclient.data.l[3], ev.xclient.data.l[4]);
+      break;
     case DestroyNotify:
       // Gone with the host's window: no more requests for it.
       if (ev.xdestroywindow.window == p.window)
@@ -253,6 +286,28 @@ void IGraphicsWin::ProcessEvents()
     default:
       break;
     }
+  }
+}
+
+void IGraphicsWin::OnXEmbedMessage(long message, long data1, long data2)
+{
+  switch (message)
+  {
+  case kXEmbedEmbeddedNotify:
+    mEmbedder.embedder = static_cast<uintptr_t>(data1);
+    mEmbedder.version = std::min(std::max(data2, 0L), kXEmbedVersion);
+    break;
+  case kXEmbedWindowActivate:
+  case kXEmbedWindowDeactivate:
+    mEmbedder.active = message == kXEmbedWindowActivate;
+    break;
+  case kXEmbedFocusIn:
+  case kXEmbedFocusOut:
+    // The editor takes no keys: the focus is only noted, and the host keeps the keyboard.
+    mEmbedder.focused = message == kXEmbedFocusIn;
+    break;
+  default:
+    break; // focus chains, modality and accelerators do not concern a window without keyboard input
   }
 }
 

@@ -495,3 +495,162 @@ TEST_F(X11View, AParentOfAnotherDisplayIsRefused)
   view->setFrame(nullptr);
   view->release();
 }
+
+namespace
+{
+/** The embedder's half of XEmbed, as a host that speaks it does it: it finds the client window in its own, reads
+ *  the client's _XEMBED_INFO and sends it _XEMBED client messages. */
+class XEmbedEmbedder
+{
+public:
+  static constexpr long kEmbeddedNotify = 0, kWindowActivate = 1, kWindowDeactivate = 2, kFocusIn = 4,
+                        kFocusOut = 5, kRegisterAccelerator = 12;
+  static constexpr long kFocusFirst = 1;
+  static constexpr long kMapped = 1;
+
+  XEmbedEmbedder(Display* display, Window embedder)
+  : mDisplay(display), mEmbedder(embedder), mInfo(XInternAtom(display, "_XEMBED_INFO", False)),
+    mXEmbed(XInternAtom(display, "_XEMBED", False))
+  {
+  }
+
+  Window Client() const
+  {
+    Window root = 0, par = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(mDisplay, mEmbedder, &root, &par, &children, &n);
+    const Window client = n == 1 ? children[0] : 0;
+    if (children)
+      XFree(children);
+    return client;
+  }
+
+  struct Info
+  {
+    bool present = false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    long version = -1, flags = 0;
+  };
+
+  Info ReadInfo(Window client) const
+  {
+    Info info;
+    unsigned char* data = nullptr;
+    unsigned long after = 0;
+    if (XGetWindowProperty(mDisplay, client, mInfo, 0, 2, False, AnyPropertyType, &info.type, &info.format,
+                           &info.items, &after, &data) != Success)
+      return info;
+    info.present = info.type != None;
+    if (data && info.format == 32 && info.items == 2)
+    {
+      const long* words = reinterpret_cast<const long*>(data);
+      info.version = words[0];
+      info.flags = words[1];
+    }
+    if (data)
+      XFree(data);
+    return info;
+  }
+
+  /** With no event mask, as the protocol has it: the event goes to the client that made the window. */
+  void Send(Window client, long message, long detail = 0, long data1 = 0, long data2 = 0, Atom type = None)
+  {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = client;
+    ev.xclient.message_type = type != None ? type : mXEmbed;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = CurrentTime;
+    ev.xclient.data.l[1] = message;
+    ev.xclient.data.l[2] = detail;
+    ev.xclient.data.l[3] = data1;
+    ev.xclient.data.l[4] = data2;
+    XSendEvent(mDisplay, client, False, NoEventMask, &ev);
+    XSync(mDisplay, False);
+  }
+
+private:
+  Display* mDisplay;
+  Window mEmbedder;
+  Atom mInfo, mXEmbed;
+};
+} // namespace
+
+TEST_F(X11View, TheWindowCarriesXEmbedInfoAndShowsWithoutTheEmbedder)
+{
+  IPlugView* view = Open();
+  XEmbedEmbedder embedder(display, parent);
+  const Window client = embedder.Client();
+  ASSERT_NE(client, 0u);
+  const XEmbedEmbedder::Info info = embedder.ReadInfo(client);
+  ASSERT_TRUE(info.present) << "no _XEMBED_INFO";
+  EXPECT_EQ(info.type, XInternAtom(display, "_XEMBED_INFO", False));
+  EXPECT_EQ(info.format, 32);
+  EXPECT_EQ(info.items, 2u);
+  EXPECT_EQ(info.version, 0);
+  EXPECT_EQ(info.flags & XEmbedEmbedder::kMapped, XEmbedEmbedder::kMapped);
+  // A host that ignores XEmbed (and so never maps the window for the flag) still sees the editor.
+  XWindowAttributes attr;
+  ASSERT_TRUE(XGetWindowAttributes(display, client, &attr));
+  EXPECT_EQ(attr.map_state, IsViewable);
+  const auto state = dynamic_cast<iplug::igraphics::IGraphicsWin*>(plug->GetUI())->GetEmbedderState();
+  EXPECT_EQ(state.embedder, 0u);
+  EXPECT_EQ(state.version, -1);
+  Close(view);
+}
+
+TEST_F(X11View, FollowsTheEmbeddersXEmbedMessages)
+{
+  IPlugView* view = Open();
+  XEmbedEmbedder embedder(display, parent);
+  const Window client = embedder.Client();
+  ASSERT_NE(client, 0u);
+  auto* graphics = dynamic_cast<iplug::igraphics::IGraphicsWin*>(plug->GetUI());
+  ASSERT_NE(graphics, nullptr);
+  const Atom otherType = XInternAtom(display, "TARVELO_TEST_OTHER", False);
+
+  struct Step
+  {
+    const char* what;
+    long message, detail, data1, data2;
+    Atom type;
+    bool active, focused;
+  };
+  // data1 of the embedded notice is the embedder's window, data2 the version it speaks (later than ours: 1).
+  const Step steps[] = {
+    {"embedded", XEmbedEmbedder::kEmbeddedNotify, 0, long(parent), 1, None, false, false},
+    {"window activated", XEmbedEmbedder::kWindowActivate, 0, 0, 0, None, true, false},
+    {"focus in", XEmbedEmbedder::kFocusIn, XEmbedEmbedder::kFocusFirst, 0, 0, None, true, true},
+    {"an accelerator, not for us", XEmbedEmbedder::kRegisterAccelerator, 0, 0, 0, None, true, true},
+    {"a message of another type", XEmbedEmbedder::kFocusOut, 0, 0, 0, otherType, true, true},
+    {"focus out", XEmbedEmbedder::kFocusOut, 0, 0, 0, None, true, false},
+    {"window deactivated", XEmbedEmbedder::kWindowDeactivate, 0, 0, 0, None, false, false},
+    {"activated again", XEmbedEmbedder::kWindowActivate, 0, 0, 0, None, true, false},
+  };
+  for (const Step& step : steps)
+  {
+    SCOPED_TRACE(step.what);
+    embedder.Send(client, step.message, step.detail, step.data1, step.data2, step.type);
+    frame->Run(30);
+    XSync(display, False);
+    frame->Run(30);
+    const auto state = graphics->GetEmbedderState();
+    EXPECT_EQ(state.embedder, uintptr_t(parent));
+    EXPECT_EQ(state.version, 0) << "the lower of the two versions";
+    EXPECT_EQ(state.active, step.active);
+    EXPECT_EQ(state.focused, step.focused);
+  }
+
+  // The editor works on as before: a click still toggles a button.
+  const double before = plug->GetParam(kLowBypass)->Value();
+  Drag(292, 457, 292, 457, 1);
+  EXPECT_EQ(plug->GetParam(kLowBypass)->Value(), 1.0 - before);
+  Close(view);
+
+  // A new opening starts without an embedder until one speaks.
+  IPlugView* again = Open();
+  EXPECT_EQ(dynamic_cast<iplug::igraphics::IGraphicsWin*>(plug->GetUI())->GetEmbedderState().embedder, 0u);
+  Close(again);
+}
