@@ -6,13 +6,15 @@
 #include <thread>
 #include <vector>
 
+#include "FObject.h"
+
 namespace iplug
 {
 using namespace Steinberg;
 
 /** The timer registered with the host's run loop; the host may hold references to it beyond Stop, so it is an
  *  object of its own that forgets its notifier on Detach. */
-class VST3RestartNotifier::RunLoopTimer final : public Linux::ITimerHandler
+class VST3RestartNotifier::RunLoopTimer final : public FObject, public Linux::ITimerHandler
 {
 public:
   explicit RunLoopTimer(VST3RestartNotifier* notifier) : mNotifier(notifier) {}
@@ -46,21 +48,10 @@ public:
     *obj = nullptr;
     return kNoInterface;
   }
-
-  uint32 PLUGIN_API addRef() override { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-  uint32 PLUGIN_API release() override
-  {
-    const uint32 remaining = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (remaining == 0)
-      delete this;
-    return remaining;
-  }
+  uint32 PLUGIN_API addRef() override { return FObject::addRef(); }
+  uint32 PLUGIN_API release() override { return FObject::release(); }
 
 private:
-  ~RunLoopTimer() = default;
-
-  std::atomic<uint32> mRefCount{1};
   std::recursive_mutex mMutex;
   VST3RestartNotifier* mNotifier;
 };
