@@ -12,10 +12,16 @@ constexpr double kDbToGain = 0.1151292546497; // ln(10) / 20, as the gain comput
 constexpr double kLevelDb = 8.685889638065037; // 20 / ln(10)
 
 /** One biquad step on a double: narrowed to single precision at the filter, widened after it. */
-inline double run(biquad& filter, double x) { return static_cast<double>(filter.process(static_cast<float>(x))); }
+inline double run(biquad& filter, double x) { return static_cast<double>(filter.process(narrowToFloat(x))); }
 
-/** Normalised frequency, kept clear of Nyquist so low host rates cannot make tan(pi * Fc) blow up. */
-inline double normalisedFrequency(double hz, double sampleRate) { return std::min(hz / sampleRate, 0.45); }
+/** Normalised frequency in cycles per sample. At 0.5 and above (a crossover at or beyond half a low host rate)
+ *  tan(pi * Fc) has passed its pole and the coefficients mean nothing: such a frequency is held just below half
+ *  the rate. Every frequency below 0.5 is used as it is. */
+inline double normalisedFrequency(double hz, double sampleRate)
+{
+  const double fc = hz / sampleRate;
+  return fc < 0.5 ? fc : 0.49;
+}
 
 /** A one-pole step that closes 99 % of the distance to its target in 0.3 s. */
 inline double meterCoefficient(double sampleRate) { return std::exp(-4.60517018599 / (sampleRate * 0.3)); }

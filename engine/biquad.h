@@ -2,6 +2,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+
+/** Conversion to single precision, nearest, ties to even; a value beyond the single-precision range becomes the
+ *  largest finite value of its sign instead of an infinity, which a filter's state would turn into NaN for good.
+ *  Every value that narrows to a finite number keeps its bits. */
+inline float narrowToFloat(double x)
+{
+  constexpr double largest = std::numeric_limits<float>::max();
+  x = largest < x ? largest : x;
+  x = x < -largest ? -largest : x;
+  return static_cast<float>(x);
+}
 
 /** Second-order filter section: seven response types, double-precision coefficients and state in transposed
  *  direct form II, single-precision samples in and out. */
@@ -38,7 +50,7 @@ public:
     const double out = x * a0 + z1;
     z1 = (x * a1 + z2) - b1 * out;
     z2 = x * a2 - b2 * out;
-    return static_cast<float>(out);
+    return narrowToFloat(out);
   }
 
   int32_t type = 0;

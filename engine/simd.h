@@ -12,9 +12,15 @@ typedef float v2f __attribute__((vector_size(8)));
 typedef double v4d __attribute__((vector_size(32)));
 typedef long long v4l __attribute__((vector_size(32)));
 
-/** Narrowed to single precision (nearest, ties to even) and widened again, as at every biquad's input and output. */
+/** Narrowed to single precision (nearest, ties to even) and widened again, as at every biquad's input and output.
+ *  A value beyond the single-precision range becomes the largest finite one of its sign instead of an infinity,
+ *  which a filter's state would turn into NaN for good; every value that narrows to a finite number keeps its
+ *  bits. */
 inline v2d narrowed(v2d x)
 {
+  const v2d largest = v2d{} + 3.4028234663852886e38; // FLT_MAX
+  x = largest < x ? largest : x;
+  x = x < -largest ? -largest : x;
 #if defined(__SSE2__)
   return (v2d)_mm_cvtps_pd(_mm_cvtpd_ps((__m128d)x));
 #else

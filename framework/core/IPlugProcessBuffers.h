@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "IPlugConstants.h"
@@ -50,7 +51,9 @@ public:
     }
   }
 
-  /** `hostOutputs` holds kNumProcessOutputs channel pointers; null ones (unconnected) are skipped. */
+  /** `hostOutputs` holds kNumProcessOutputs channel pointers; null ones (unconnected) are skipped. Into a
+   *  narrower host type, a finite value beyond its range becomes the largest finite value of its sign: a host
+   *  must not receive an infinity for a finite result. */
   template <typename T>
   void ExportOutputs(T* const* hostOutputs, int nFrames) const
   {
@@ -60,7 +63,7 @@ public:
       {
         const sample* src = mOutputs[c];
         for (int s = 0; s < nFrames; ++s)
-          dst[s] = static_cast<T>(src[s]);
+          dst[s] = Narrowed<T>(src[s]);
       }
     }
   }
@@ -76,6 +79,18 @@ public:
   sample** Outputs() { return mOutputs; }
 
 private:
+  template <typename T>
+  static T Narrowed(sample x)
+  {
+    if constexpr (std::numeric_limits<T>::max() < std::numeric_limits<sample>::max())
+    {
+      constexpr sample largest = std::numeric_limits<T>::max();
+      x = largest < x ? largest : x;
+      x = x < -largest ? -largest : x;
+    }
+    return static_cast<T>(x);
+  }
+
   static constexpr int kNumChannels = kNumProcessInputs + kNumProcessOutputs;
 
   void Point()

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "EngineStates.h"
 #include "PlugFixture.h"
 
 namespace
@@ -72,8 +73,10 @@ TEST(Robustness, FiniteInputIsUntouchedBySanitising)
   const std::vector<double> edge = {std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::min(),
                                     1e300, -1e300, 0.0, -0.0};
   const auto out = h.run({edge, edge}, static_cast<int>(edge.size()));
-  (void)out; // huge samples may well overflow downstream; the point is that they are processed, not zeroed
-  EXPECT_NE(h.plug->inputFilterL.z1, 0.0);
+  EXPECT_NE(h.plug->inputFilterL.z1, 0.0) << "processed, not zeroed";
+  EXPECT_TRUE(allFinite(out[0]) && allFinite(out[1]));
+  for (const auto& [name, value] : engineStates(*h.plug))
+    EXPECT_TRUE(std::isfinite(value)) << name << " = " << value;
 }
 
 TEST(Robustness, AnyPositiveSampleRateGivesFiniteOutput)
@@ -93,8 +96,41 @@ TEST(Robustness, AnyPositiveSampleRateGivesFiniteOutput)
       const auto out = h.run({noise(512, 0.9, 1), noise(512, 0.9, 2), noise(512, 0.9, 3), noise(512, 0.9, 4)}, 512);
       ASSERT_TRUE(allFinite(out[0]) && allFinite(out[1])) << "block " << block;
     }
-    EXPECT_LE(h.plug->highShelfL.Fc, 0.45);
-    EXPECT_LE(h.plug->inputFilterL.Fc, 0.45);
+    EXPECT_LT(h.plug->highShelfL.Fc, 0.5);
+    EXPECT_LT(h.plug->inputFilterL.Fc, 0.5);
+  }
+}
+
+TEST(Robustness, OnlyFrequenciesFromHalfTheRateUpAreLimited)
+{
+  // Below half the rate the quotient stands, however close; from half the rate up tan(pi * Fc) is past its pole.
+  const struct
+  {
+    double rate, lowX, highX;
+    double lowFc, midFc, highFc;
+  } cases[] = {
+    {22050.0, 425.0, 10500.0, 425.0 / 22050.0, (10500.0 * 0.5 + 425.0) / 22050.0, 10500.0 / 22050.0},
+    {22050.0, 1200.0, 11024.0, 1200.0 / 22050.0, (11024.0 * 0.5 + 1200.0) / 22050.0, 11024.0 / 22050.0},
+    {22050.0, 1200.0, 11025.0, 1200.0 / 22050.0, (11025.0 * 0.5 + 1200.0) / 22050.0, 0.49},
+    {16000.0, 1200.0, 12000.0, 1200.0 / 16000.0, (12000.0 * 0.5 + 1200.0) / 16000.0, 0.49},
+    {8000.0, 1200.0, 12000.0, 1200.0 / 8000.0, 0.49, 0.49},
+    {2000.0, 1200.0, 5500.0, 0.49, 0.49, 0.49},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, crossovers " << c.lowX << " and " << c.highX);
+    PlugHarness h(2, c.rate);
+    h.set(kLowCrossover, c.lowX);
+    h.set(kHighCrossover, c.highX);
+    h.run({}, 0);
+    const Tarvelo& p = *h.plug;
+    for (const biquad* f : {&p.lowBandFilter, &p.lowShelfL, &p.lowShelfR})
+      EXPECT_EQ(f->Fc, c.lowFc);
+    for (const biquad* f : {&p.midBandFilter, &p.midPeakL, &p.midPeakR})
+      EXPECT_EQ(f->Fc, c.midFc);
+    for (const biquad* f : {&p.highBandFilter, &p.highShelfL, &p.highShelfR})
+      EXPECT_EQ(f->Fc, c.highFc);
+    EXPECT_EQ(p.inputFilterL.Fc, 500.0 / c.rate < 0.5 ? 500.0 / c.rate : 0.49);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineStates.h"
 #include "Tarvelo.h"
 #include "TarveloVST3Entry.h"
 #include "VST3TestHost.h"
@@ -590,3 +591,110 @@ TEST(TarveloVST3Processing, SinglePrecisionOutputIsTheDoubleOutputRounded)
 }
 
 } // namespace
+
+namespace
+{
+struct HugeSamples
+{
+  std::string name;
+  bool singlePrecision;
+  int channel; // 0, 1 main; 2, 3 side-chain
+  double value;
+  int count;
+  std::vector<std::pair<Vst::ParamID, double>> settings;
+};
+
+template <typename T>
+void expectHugeSamplesLeaveNoTrace(const HugeSamples& c)
+{
+  // Two instances on the same noise, one of them with the burst.
+  Instance clean;
+  Instance dirty;
+  for (Instance* instance : {&clean, &dirty})
+  {
+    instance->component->initialize(nullptr);
+    instance->component->activateBus(Vst::kAudio, Vst::kInput, 1, true);
+    instance->Start(512, 44100.0, std::is_same_v<T, float> ? Vst::kSample32 : Vst::kSample64);
+    instance->Deliver(c.settings);
+  }
+
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> sample(-0.5, 0.5);
+  // 12 s: the burst in the second block, then clean noise.
+  constexpr int kBlocks = 1034;
+  for (int b = 0; b < kBlocks; ++b)
+  {
+    SCOPED_TRACE(testing::Message() << "block " << b);
+    TestBlock<T> reference(512);
+    for (auto& channel : reference.in)
+    {
+      for (T& x : channel)
+        x = static_cast<T>(sample(random));
+    }
+    TestBlock<T> block(512);
+    for (int ch = 0; ch < 4; ++ch)
+      block.in[ch] = reference.in[ch];
+    if (b == 1)
+    {
+      for (int i = 0; i < c.count; ++i)
+        block.in[c.channel][static_cast<size_t>(100 + i)] = static_cast<T>(c.value);
+    }
+    ASSERT_EQ(clean.processor->process(reference.data), kResultOk);
+    ASSERT_EQ(dirty.processor->process(block.data), kResultOk);
+    for (const auto& channel : block.out)
+    {
+      for (T x : channel)
+        ASSERT_TRUE(std::isfinite(x)) << x;
+    }
+    for (const auto& [name, value] : engineStates(*dirty.plug))
+      ASSERT_TRUE(std::isfinite(value)) << name << " = " << value;
+  }
+  // The compressors let go of the burst as of any loud passage, at their release rate: from the level of the
+  // largest single-precision value (about 770 dB) some 8 s at the default 400 ms per 40 dB. Then the instance
+  // compresses as the one that never saw the burst.
+  const auto expected = engineStates(*clean.plug);
+  const auto actual = engineStates(*dirty.plug);
+  for (size_t i = 0; i < actual.size(); ++i)
+  {
+    if (actual[i].first.find("gainReduction") != std::string::npos)
+    {
+      EXPECT_NEAR(actual[i].second, expected[i].second, 0.05) << actual[i].first;
+    }
+  }
+}
+} // namespace
+
+TEST(TarveloVST3Processing, HugeFiniteSamplesLeaveNoTrace)
+{
+  const std::vector<std::pair<Vst::ParamID, double>> oversampled = {{kOversampling, 1}};
+  std::vector<HugeSamples> cases = {
+    {"1e39 at 64 bits", false, 0, 1e39, 1, {}},
+    {"100 x 3.4e38 at 32 bits", true, 0, 3.4e38, 100, {}},
+    {"100 x 3.4e38 at 64 bits", false, 1, 3.4e38, 100, {}},
+    {"100 x 3.4e38 at 32 bits, oversampled", true, 1, 3.4e38, 100, oversampled},
+    {"4e37 with Input +20 dB at 32 bits", true, 0, 4e37, 1, {{kInput, 20}}},
+    {"-1.7e308 on both sides of the range at 64 bits, Input +20 dB", false, 0, -1.7e308, 100,
+     {{kInput, 20}, {kOversampling, 1}}},
+    {"3.4e38 at 32 bits, Input -20 dB and every output raised", true, 0, 3.4e38, 100,
+     {{kInput, -20}, {kOutput, 20}, {kLowOutput, 40}, {kMidOutput, 40}, {kHighOutput, 40}}},
+  };
+  const std::pair<const char*, Vst::ParamID> bands[] = {
+    {"low", kLowSidechain}, {"mid", kMidSidechain}, {"high", kHighSidechain}};
+  for (const auto& [band, param] : bands)
+  {
+    for (int channel : {2, 3})
+    {
+      cases.push_back({std::string("1e300 on side-chain ") + (channel == 2 ? "left" : "right") + ", " + band +
+                         " side-chain on",
+                       false, channel, 1e300, 100, {{param, 1}}});
+    }
+  }
+  for (const HugeSamples& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    if (c.singlePrecision)
+      expectHugeSamplesLeaveNoTrace<float>(c);
+    else
+      expectHugeSamplesLeaveNoTrace<double>(c);
+  }
+}
