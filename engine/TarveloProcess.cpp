@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Tarvelo.h"
+#include "denormalsOff.h"
 #include "isa.h"
 #include "simd.h"
 #include "vecmath.h"
@@ -562,6 +563,7 @@ void Tarvelo::processPiece(const chainSettings& s, iplug::sample** inputs, iplug
 
 void Tarvelo::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
+  const denormalsOff flushed;
   constexpr auto relaxed = std::memory_order_relaxed;
   const double fs = GetSampleRate();
 
