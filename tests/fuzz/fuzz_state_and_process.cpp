@@ -1,13 +1,16 @@
 // libFuzzer target: arbitrary bytes as saved states (straight into Tarvelo::UnserializeState and through a host
 // stream into setState) and as a host's calls: parameter changes with any ID, offset and value, process calls of
-// any size and precision, activation and arrangement changes. Afterwards every parameter must lie in its range.
+// any size and precision with samples of any finite magnitude, activation and arrangement changes. Afterwards
+// every parameter must lie in its range; finite input must give finite output.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "HostObjects.h"
@@ -202,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   auto* changes = new ParameterChanges(40, 16);
   uint32_t noise = in.byte() * 2654435761u + 1u;
   int frames = 0;
+  int cleanFrames = 0; // processed frames since the last non-finite input sample
   for (int command = 0; command < kMaxCommands && !in.empty() && frames < kMaxFrames; ++command)
   {
     const uint8_t op = in.byte();
@@ -224,15 +228,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int32 n = shape < 240 ? 1 + (in.value<uint16_t>() % setup.maxSamplesPerBlock) : (shape % 3 == 0 ? 0 : setup.maxSamplesPerBlock + shape);
         n = std::min(n, kMaxBlock);
         const bool use32 = (op & 0x10) ? setup.symbolicSampleSize == vst::kSample64 : setup.symbolicSampleSize == vst::kSample32;
+        // Sometimes any magnitude from 1e-10 to 1e308: up to and far beyond the single-precision range (where a
+        // 32-bit buffer holds an infinity instead).
+        const double scale = (op & 0x08) ? std::pow(10.0, in.byte() * (318.0 / 255.0) - 10.0) : (op & 0x20 ? 4.0 : 0.9);
+        bool finiteInput = true;
         for (int c = 0; c < 4; ++c)
         {
           for (int i = 0; i < n; ++i)
           {
             noise = noise * 1664525u + 1013904223u;
-            const double x = (static_cast<double>(noise >> 8) / 8388608.0 - 1.0) * (op & 0x20 ? 4.0 : 0.9);
+            const double x = (static_cast<double>(noise >> 8) / 8388608.0 - 1.0) * scale;
             gBuffers.d[c][i] = x;
-            gBuffers.f[c][i] = static_cast<float>(x);
+            // A conversion out of the range is undefined behaviour; an infinity is what a host would hold.
+            constexpr float kInf = std::numeric_limits<float>::infinity();
+            gBuffers.f[c][i] = std::fabs(x) <= std::numeric_limits<float>::max() ? static_cast<float>(x)
+                                                                                 : (x > 0.0 ? kInf : -kInf);
+            finiteInput = finiteInput && std::isfinite(use32 ? gBuffers.f[c][i] : x);
           }
+        }
+        for (int c = 4; c < 6; ++c)
+        {
+          std::fill(gBuffers.d[c], gBuffers.d[c] + n, 0.0);
+          std::fill(gBuffers.f[c], gBuffers.f[c] + n, 0.0f);
         }
         vst::AudioBusBuffers ins[2] = {};
         vst::AudioBusBuffers outs[1] = {};
@@ -259,8 +276,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pd.inputs = shape == 252 ? nullptr : ins;
         pd.outputs = shape == 253 ? nullptr : outs;
         pd.inputParameterChanges = changes;
-        processor->process(pd);
+        const tresult processed = processor->process(pd);
         frames += n;
+        if (processed == kResultOk && n > 0)
+        {
+          // A host's own bypass passes the input on, delayed by at most the latency: the output may carry an
+          // infinity of a 32-bit input for that long. After that, whatever came before, finite input gives
+          // finite output.
+          if (finiteInput && cleanFrames >= 64)
+          {
+            for (int c = 4; c < 6; ++c)
+            {
+              for (int i = 0; i < n; ++i)
+              {
+                const double y = use32 ? gBuffers.f[c][i] : gBuffers.d[c][i];
+                if (!std::isfinite(y))
+                {
+                  std::fprintf(stderr, "output %d, frame %d: %g after finite input\n", c - 4, i, y);
+                  std::abort();
+                }
+              }
+            }
+          }
+          cleanFrames = finiteInput ? cleanFrames + n : 0;
+        }
         break;
       }
       case 4: loadState(component, in.bytes(in.byte()), in.byte() % 5); break;
