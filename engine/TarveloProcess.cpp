@@ -11,6 +11,7 @@ namespace
 {
 constexpr double kDbToGain = 0.1151292546497; // ln(10) / 20, as the gain computer's reductions are converted
 constexpr double kLevelDb = 8.685889638065037; // 20 / ln(10)
+constexpr double kSmallestNormal = 2.2250738585072014e-308; // DBL_MIN
 
 /** One biquad step on a double: narrowed to single precision at the filter, widened after it. */
 inline double run(biquad& filter, double x) { return static_cast<double>(filter.process(narrowToFloat(x))); }
@@ -437,6 +438,11 @@ void Tarvelo::processPiece(const chainSettings& s, iplug::sample** inputs, iplug
 
   double* flat = &w.bands[0][0];
   const int lanesUsed = 4 * n;
+  // A silent band's envelope ends at exact zero, and the logarithm of zero takes the vector library's slow path
+  // for special values at every frame. The smallest normal number stands in for it: its level, about -6150 dB,
+  // lies below every threshold and knee the settings allow, as -inf does, so the curve gives the same +0 dB.
+  for (int i = 0; i < lanesUsed; ++i)
+    flat[i] = flat[i] < kSmallestNormal ? kSmallestNormal : flat[i];
   vecmath::log(flat, flat, lanesUsed);
 
   // The curve. The first frame's is the one each compressor holds; the refresh after it sets the threshold and
