@@ -18,12 +18,14 @@ typedef long long v4l __attribute__((vector_size(32)));
  *  bits. */
 inline v2d narrowed(v2d x)
 {
-  const v2d largest = v2d{} + 3.4028234663852886e38; // FLT_MAX
+  constexpr double largest = 3.4028234663852886e38; // FLT_MAX
+#if defined(__SSE2__)
+  // maxpd and minpd return x itself for every x within the range (signed zeros included).
+  const __m128d limited = _mm_min_pd(_mm_max_pd((__m128d)x, _mm_set1_pd(-largest)), _mm_set1_pd(largest));
+  return (v2d)_mm_cvtps_pd(_mm_cvtpd_ps(limited));
+#else
   x = largest < x ? largest : x;
   x = x < -largest ? -largest : x;
-#if defined(__SSE2__)
-  return (v2d)_mm_cvtps_pd(_mm_cvtpd_ps((__m128d)x));
-#else
   return __builtin_convertvector(__builtin_convertvector(x, v2f), v2d);
 #endif
 }
