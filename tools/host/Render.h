@@ -74,16 +74,18 @@ struct RenderOptions
   std::vector<AutomationPoint> initial;
   /** Changes at absolute frames, in time order; those past the end are not delivered. */
   std::vector<AutomationPoint> automation;
-  /** Called after each block with the frames done so far and the total; may throw to stop the render. */
+  /** Called after each block with the frames written so far and the total; may throw to stop the render. */
   std::function<void(int64_t, int64_t)> progress;
 };
 
 /** Runs `input` (and the side-chain, if any, which goes on in silence when it is shorter) through the plug-in
  *  block by block, delivering each change in the block that contains its frame at its offset within that block;
  *  the output gets the input's length and the plug-in's output channels, one block at a time, so memory does
- *  not grow with the length. Between blocks the host's run loop is served, as a host's user-interface thread
- *  would. Throws Error when the plug-in cannot be set up or refuses a block, and what the source, the sink or
- *  the progress callback throw. */
+ *  not grow with the length. The output is in step with the input: the plug-in's reported latency, read after
+ *  every block, is made up for by dropping as many frames of its output and feeding it as many frames of
+ *  silence after the input's end (changes past the end are not delivered). Between blocks the host's run loop
+ *  is served, as a host's user-interface thread would. Throws Error when the plug-in cannot be set up or refuses
+ *  a block, and what the source, the sink or the progress callback throw. */
 void render(PluginInstance& plugin, AudioSource& input, AudioSource* sidechain, AudioSink& output,
             const RenderOptions& options);
 
