@@ -7,10 +7,7 @@ namespace
 {
 isa choose()
 {
-#if defined(_WIN32)
-  // GCC cannot align a 64-bit Windows stack beyond 16 bytes, which AVX spills need: the baseline only.
-  return isa::sse2;
-#elif defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64)
   __builtin_cpu_init();
   const char* wanted = std::getenv("TARVELO_ISA");
   const bool sse2Only = wanted && std::strcmp(wanted, "sse2") == 0;

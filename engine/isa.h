@@ -10,7 +10,8 @@ enum class isa : int
 };
 
 /** The widest set the processor offers, chosen once when the module loads (sse2 before that). The environment
- *  variable TARVELO_ISA=sse2|avx2 narrows the choice, so that the tests can run every path on one machine. */
+ *  variable TARVELO_ISA=sse2|avx2 narrows the choice (avx512 keeps it), so that the tests can run every path on
+ *  one machine. */
 isa engineIsa();
 
 #if defined(__x86_64__) || defined(_M_X64)

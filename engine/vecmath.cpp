@@ -1,6 +1,5 @@
 #include "vecmath.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "saturate.h"
@@ -51,95 +50,143 @@ const char* implementation() { return "libm"; }
 #else
 
 #include <cstring>
-#include <immintrin.h>
 
-#include "isa.h"
-#include "simd.h"
+// The kernels take and return vectors wider than the baseline ABI's, but they are always inlined into a function
+// compiled for their width: no call passes such a vector.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-// glibc's vector ABI names (x86_64 libmvec): b = SSE2 (2 lanes), d = AVX2 (4 lanes), e = AVX-512 (8 lanes).
-extern "C"
-{
-  __m128d _ZGVbN2v_sin(__m128d);
-  __m128d _ZGVbN2v_tanh(__m128d);
-  __m128d _ZGVbN2v_exp(__m128d);
-  __m128d _ZGVbN2v_log(__m128d);
-  __m128d _ZGVbN2vv_pow(__m128d, __m128d);
-  __attribute__((target("avx2"))) __m256d _ZGVdN4v_sin(__m256d);
-  __attribute__((target("avx2"))) __m256d _ZGVdN4v_tanh(__m256d);
-  __attribute__((target("avx2"))) __m256d _ZGVdN4v_exp(__m256d);
-  __attribute__((target("avx2"))) __m256d _ZGVdN4v_log(__m256d);
-  __attribute__((target("avx2"))) __m256d _ZGVdN4vv_pow(__m256d, __m256d);
-  __attribute__((target("avx512f"))) __m512d _ZGVeN8v_sin(__m512d);
-  __attribute__((target("avx512f"))) __m512d _ZGVeN8v_tanh(__m512d);
-  __attribute__((target("avx512f"))) __m512d _ZGVeN8v_exp(__m512d);
-  __attribute__((target("avx512f"))) __m512d _ZGVeN8v_log(__m512d);
-  __attribute__((target("avx512f"))) __m512d _ZGVeN8vv_pow(__m512d, __m512d);
-}
+#include "vecmathKernels.h"
 
 namespace
 {
-using Unary = void (*)(const double*, double*, int);
+namespace vk = vecmathKernels;
 
-struct Kernels
+template <isa kSet>
+constexpr int kWidth = kSet == isa::avx512 ? 8 : kSet == isa::avx2 ? 4 : 2;
+
+/** op over x[0, n) into y: full vectors straight from the arrays, the last partial vector through a zero-padded
+ *  copy, so nothing is read or written outside [0, n). No access assumes an alignment beyond 8 bytes. */
+template <isa kSet, class Op>
+TARVELO_KERNEL_BODY void mapBody(const double* x, double* y, int n, Op op)
 {
-  Unary sin, tanh, exp, log, pow10;
-  const char* name;
+  constexpr int W = kWidth<kSet>;
+  typedef typename vk::lanes<W>::unaligned V;
+  int i = 0;
+  for (; i + W <= n; i += W)
+    *reinterpret_cast<V*>(y + i) = op.template apply<W>(*reinterpret_cast<const V*>(x + i));
+  if (i < n)
+  {
+    double t[W] = {};
+    const size_t bytes = sizeof(double) * static_cast<size_t>(n - i);
+    std::memcpy(t, x + i, bytes);
+    const V v = op.template apply<W>(*reinterpret_cast<const V*>(t));
+    std::memcpy(y + i, &v, bytes);
+  }
+}
+
+struct sinOp
+{
+  template <int W>
+  TARVELO_VECMATH_INLINE typename vk::lanes<W>::d apply(typename vk::lanes<W>::d x) const
+  {
+    typedef typename vk::lanes<W>::d D;
+    typedef typename vk::lanes<W>::i I;
+    D y = vk::sinReduced<W>(x);
+    const D a = (D)((I)x & 0x7fffffffffffffffLL);
+    const I beyond = !(a < vk::kSinReduced);
+    long long any = 0;
+    for (int j = 0; j < W; ++j)
+      any |= beyond[j];
+    if (__builtin_expect(any != 0, 0))
+    {
+      // Arguments too large for the reduction, infinities and NaNs: rare enough for the scalar libm.
+      for (int j = 0; j < W; ++j)
+      {
+        if (beyond[j])
+          y[j] = std::sin(x[j]);
+      }
+    }
+    return y;
+  }
 };
 
-// Full vectors straight from the arrays; the last partial vector through a zero-padded copy, so nothing is
-// read or written outside [0, n).
-#define TARVELO_MVEC_KERNEL(NAME, TARGET, WIDTH, VEC, LOAD, STORE, EXPR)                                             \
-  TARGET void NAME(const double* x, double* y, int n)                                                                \
-  {                                                                                                                  \
-    int i = 0;                                                                                                       \
-    for (; i + WIDTH <= n; i += WIDTH)                                                                               \
-    {                                                                                                                \
-      const VEC v = LOAD(x + i);                                                                                     \
-      STORE(y + i, EXPR);                                                                                            \
-    }                                                                                                                \
-    if (i < n)                                                                                                       \
-    {                                                                                                                \
-      alignas(64) double t[WIDTH] = {};                                                                              \
-      const int rest = n - i;                                                                                        \
-      std::memcpy(t, x + i, sizeof(double) * static_cast<size_t>(rest));                                             \
-      const VEC v = LOAD(t);                                                                                         \
-      STORE(t, EXPR);                                                                                                \
-      std::memcpy(y + i, t, sizeof(double) * static_cast<size_t>(rest));                                             \
-    }                                                                                                                \
-  }
-
-#define TARVELO_SSE2 /* the baseline */
-#define TARVELO_AVX2 __attribute__((target("avx2")))
-#define TARVELO_AVX512 __attribute__((target("avx512f")))
-
-TARVELO_MVEC_KERNEL(sinSse2, TARVELO_SSE2, 2, __m128d, _mm_loadu_pd, _mm_storeu_pd, _ZGVbN2v_sin(v))
-TARVELO_MVEC_KERNEL(tanhSse2, TARVELO_SSE2, 2, __m128d, _mm_loadu_pd, _mm_storeu_pd, _ZGVbN2v_tanh(v))
-TARVELO_MVEC_KERNEL(expSse2, TARVELO_SSE2, 2, __m128d, _mm_loadu_pd, _mm_storeu_pd, _ZGVbN2v_exp(v))
-TARVELO_MVEC_KERNEL(logSse2, TARVELO_SSE2, 2, __m128d, _mm_loadu_pd, _mm_storeu_pd, _ZGVbN2v_log(v))
-TARVELO_MVEC_KERNEL(pow10Sse2, TARVELO_SSE2, 2, __m128d, _mm_loadu_pd, _mm_storeu_pd,
-                    _ZGVbN2vv_pow(_mm_set1_pd(10.0), v))
-
-TARVELO_MVEC_KERNEL(sinAvx2, TARVELO_AVX2, 4, __m256d, _mm256_loadu_pd, _mm256_storeu_pd, _ZGVdN4v_sin(v))
-TARVELO_MVEC_KERNEL(tanhAvx2, TARVELO_AVX2, 4, __m256d, _mm256_loadu_pd, _mm256_storeu_pd, _ZGVdN4v_tanh(v))
-TARVELO_MVEC_KERNEL(expAvx2, TARVELO_AVX2, 4, __m256d, _mm256_loadu_pd, _mm256_storeu_pd, _ZGVdN4v_exp(v))
-TARVELO_MVEC_KERNEL(logAvx2, TARVELO_AVX2, 4, __m256d, _mm256_loadu_pd, _mm256_storeu_pd, _ZGVdN4v_log(v))
-TARVELO_MVEC_KERNEL(pow10Avx2, TARVELO_AVX2, 4, __m256d, _mm256_loadu_pd, _mm256_storeu_pd,
-                    _ZGVdN4vv_pow(_mm256_set1_pd(10.0), v))
-
-TARVELO_MVEC_KERNEL(sinAvx512, TARVELO_AVX512, 8, __m512d, _mm512_loadu_pd, _mm512_storeu_pd, _ZGVeN8v_sin(v))
-TARVELO_MVEC_KERNEL(tanhAvx512, TARVELO_AVX512, 8, __m512d, _mm512_loadu_pd, _mm512_storeu_pd, _ZGVeN8v_tanh(v))
-TARVELO_MVEC_KERNEL(expAvx512, TARVELO_AVX512, 8, __m512d, _mm512_loadu_pd, _mm512_storeu_pd, _ZGVeN8v_exp(v))
-TARVELO_MVEC_KERNEL(logAvx512, TARVELO_AVX512, 8, __m512d, _mm512_loadu_pd, _mm512_storeu_pd, _ZGVeN8v_log(v))
-TARVELO_MVEC_KERNEL(pow10Avx512, TARVELO_AVX512, 8, __m512d, _mm512_loadu_pd, _mm512_storeu_pd,
-                    _ZGVeN8vv_pow(_mm512_set1_pd(10.0), v))
-
-constexpr Kernels kSse2{sinSse2, tanhSse2, expSse2, logSse2, pow10Sse2, "libmvec SSE2"};
-constexpr Kernels kAvx2{sinAvx2, tanhAvx2, expAvx2, logAvx2, pow10Avx2, "libmvec AVX2"};
-constexpr Kernels kAvx512{sinAvx512, tanhAvx512, expAvx512, logAvx512, pow10Avx512, "libmvec AVX-512"};
-
-const Kernels& kernels()
+struct tanhOp
 {
-  switch (engineIsa())
+  template <int W>
+  TARVELO_VECMATH_INLINE typename vk::lanes<W>::d apply(typename vk::lanes<W>::d x) const
+  {
+    return vk::tanh<W>(x);
+  }
+};
+
+struct expOp
+{
+  template <int W>
+  TARVELO_VECMATH_INLINE typename vk::lanes<W>::d apply(typename vk::lanes<W>::d x) const
+  {
+    return vk::exp<W>(x);
+  }
+};
+
+struct logOp
+{
+  template <int W>
+  TARVELO_VECMATH_INLINE typename vk::lanes<W>::d apply(typename vk::lanes<W>::d x) const
+  {
+    return vk::log<W>(x);
+  }
+};
+
+struct pow10Op
+{
+  template <int W>
+  TARVELO_VECMATH_INLINE typename vk::lanes<W>::d apply(typename vk::lanes<W>::d x) const
+  {
+    return vk::pow10<W>(x);
+  }
+};
+
+/** saturate.h's waveshaper, its operations in its order. */
+struct saturateOp
+{
+  double shaperGain;
+
+  template <int W>
+  TARVELO_VECMATH_INLINE typename vk::lanes<W>::d apply(typename vk::lanes<W>::d x) const
+  {
+    typedef typename vk::lanes<W>::d D;
+    const D x3 = (x * x) * x;
+    const D x4 = x3 * x;
+    const D s = sinOp().apply<W>(x4);
+    return ((s - (vk::tanh<W>(x3) - vk::tanh<W>(x4))) * shaperGain) + x;
+  }
+};
+
+#define TARVELO_VECMATH_SET(SET, TARGET, SUFFIX, NAME)                                                              \
+  TARGET void sin##SUFFIX(const double* x, double* y, int n) { mapBody<SET>(x, y, n, sinOp()); }                    \
+  TARGET void tanh##SUFFIX(const double* x, double* y, int n) { mapBody<SET>(x, y, n, tanhOp()); }                  \
+  TARGET void exp##SUFFIX(const double* x, double* y, int n) { mapBody<SET>(x, y, n, expOp()); }                    \
+  TARGET void log##SUFFIX(const double* x, double* y, int n) { mapBody<SET>(x, y, n, logOp()); }                    \
+  TARGET void pow10##SUFFIX(const double* x, double* y, int n) { mapBody<SET>(x, y, n, pow10Op()); }                \
+  TARGET void saturate##SUFFIX(const double* x, double* y, int n, double shaperGain)                                \
+  {                                                                                                                  \
+    mapBody<SET>(x, y, n, saturateOp{shaperGain});                                                                   \
+  }                                                                                                                  \
+  constexpr vecmath::implementationSet k##SUFFIX{sin##SUFFIX, tanh##SUFFIX,  exp##SUFFIX,                            \
+                                                 log##SUFFIX, pow10##SUFFIX, saturate##SUFFIX, NAME};
+
+TARVELO_VECMATH_SET(isa::sse2, , Sse2, "vector SSE2")
+TARVELO_VECMATH_SET(isa::avx2, TARVELO_TARGET_AVX2, Avx2, "vector AVX2")
+TARVELO_VECMATH_SET(isa::avx512, TARVELO_TARGET_AVX512, Avx512, "vector AVX-512")
+
+const vecmath::implementationSet& chosen() { return vecmath::forIsa(engineIsa()); }
+} // namespace
+
+namespace vecmath
+{
+const implementationSet& forIsa(isa set)
+{
+  switch (set)
   {
     case isa::avx512: return kAvx512;
     case isa::avx2: return kAvx2;
@@ -147,65 +194,14 @@ const Kernels& kernels()
   }
 }
 
-constexpr int kTile = 64;
+void sin(const double* x, double* y, int n) { chosen().sin(x, y, n); }
+void tanh(const double* x, double* y, int n) { chosen().tanh(x, y, n); }
+void exp(const double* x, double* y, int n) { chosen().exp(x, y, n); }
+void log(const double* x, double* y, int n) { chosen().log(x, y, n); }
+void pow10(const double* x, double* y, int n) { chosen().pow10(x, y, n); }
+void saturate(const double* x, double* y, int n, double shaperGain) { chosen().saturate(x, y, n, shaperGain); }
 
-template <isa kSet>
-TARVELO_KERNEL_BODY void saturateKernelBody(const double* x, double* y, int n, double shaperGain)
-{
-  constexpr int W = kSet == isa::avx512 ? 8 : kSet == isa::avx2 ? 4 : 2;
-  typedef typename lanesOf<W>::type vec;
-  const Kernels& k = kernels();
-  // powers[0, m) holds x^3 and powers[m, 2m) x^4, so that one call computes both hyperbolic tangents.
-  alignas(64) double powers[2 * kTile];
-  alignas(64) double sines[kTile];
-  for (int start = 0; start < n; start += kTile)
-  {
-    const int m = std::min(kTile, n - start);
-    const double* xs = x + start;
-    int j = 0;
-    for (; j + W <= m; j += W)
-    {
-      const vec v = *(const vec*)(xs + j);
-      const vec x3 = (v * v) * v;
-      *(vec*)(powers + j) = x3;
-      *(vec*)(powers + m + j) = x3 * v;
-    }
-    for (; j < m; ++j)
-    {
-      const double x3 = (xs[j] * xs[j]) * xs[j];
-      powers[j] = x3;
-      powers[m + j] = x3 * xs[j];
-    }
-    k.sin(powers + m, sines, m);
-    k.tanh(powers, powers, 2 * m);
-    double* ys = y + start;
-    j = 0;
-    for (; j + W <= m; j += W)
-    {
-      const vec s = *(const vec*)(sines + j);
-      const vec t3 = *(const vec*)(powers + j);
-      const vec t4 = *(const vec*)(powers + m + j);
-      *(vec*)(ys + j) = ((s - (t3 - t4)) * shaperGain) + *(const vec*)(xs + j);
-    }
-    for (; j < m; ++j)
-      ys[j] = ((sines[j] - (powers[j] - powers[m + j])) * shaperGain) + xs[j];
-  }
-}
-
-TARVELO_ISA_VARIANTS(saturateKernel, (const double* x, double* y, int n, double shaperGain), (x, y, n, shaperGain))
-} // namespace
-
-namespace vecmath
-{
-void sin(const double* x, double* y, int n) { kernels().sin(x, y, n); }
-void tanh(const double* x, double* y, int n) { kernels().tanh(x, y, n); }
-void exp(const double* x, double* y, int n) { kernels().exp(x, y, n); }
-void log(const double* x, double* y, int n) { kernels().log(x, y, n); }
-void pow10(const double* x, double* y, int n) { kernels().pow10(x, y, n); }
-
-void saturate(const double* x, double* y, int n, double shaperGain) { saturateKernel(x, y, n, shaperGain); }
-
-const char* implementation() { return kernels().name; }
+const char* implementation() { return chosen().name; }
 } // namespace vecmath
 
 #endif

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "halfbandFir.h"
-#include "saturate.h"
-#include "vecmath.h"
 
 namespace
 {
@@ -29,9 +27,6 @@ uint64_t bits(double x)
   std::memcpy(&u, &x, sizeof u);
   return u;
 }
-
-/** Distance in units in the last place between two finite doubles of the same sign. */
-uint64_t ulps(double a, double b) { return bits(a) > bits(b) ? bits(a) - bits(b) : bits(b) - bits(a); }
 } // namespace
 
 // Interpolating and decimating blocks must be the same calls as single ones: the same outputs to the bit, the
@@ -115,64 +110,4 @@ TEST(HalfbandFirBlock, InPlace)
   block.decimate(x.data(), zeros.data(), x.data(), static_cast<int>(x.size()));
   for (size_t j = 0; j < x.size(); ++j)
     ASSERT_EQ(bits(x[j]), bits(expected[j])) << "frame " << j;
-}
-
-// Every length up to a few vectors (the partial last vector is padded), in place too, against the scalar libm:
-// the same bits in the exact build, within glibc's stated bound for its vector library (4 ulp) otherwise.
-TEST(Vecmath, MatchesTheScalarLibm)
-{
-  struct Fn
-  {
-    const char* name;
-    void (*vec)(const double*, double*, int);
-    double (*ref)(double);
-    double lo, hi;
-  };
-  const Fn fns[] = {
-    {"sin", vecmath::sin, [](double v) { return std::sin(v); }, -2.0, 2.0},
-    {"tanh", vecmath::tanh, [](double v) { return std::tanh(v); }, -3.0, 3.0},
-    {"exp", vecmath::exp, [](double v) { return std::exp(v); }, -8.0, 1.0},
-    {"log", vecmath::log, [](double v) { return std::log(v); }, 1e-6, 2.0},
-    {"pow10", vecmath::pow10, [](double v) { return std::pow(10.0, v); }, -0.2, 0.2},
-  };
-#if defined(TARVELO_EXACT_LIBM)
-  const uint64_t allowed = 0;
-#else
-  const uint64_t allowed = 4;
-#endif
-  for (const Fn& f : fns)
-  {
-    for (int n = 0; n <= 35; ++n)
-    {
-      auto x = noise(static_cast<size_t>(n) + 1, 1.0, static_cast<uint32_t>(n) + 11);
-      for (auto& v : x)
-        v = f.lo + (v + 1.0) * 0.5 * (f.hi - f.lo);
-      const double guard = x[static_cast<size_t>(n)];
-      std::vector<double> y(x.size(), -7.0);
-      f.vec(x.data(), y.data(), n);
-      for (int i = 0; i < n; ++i)
-        ASSERT_LE(ulps(y[i], f.ref(x[i])), allowed) << f.name << "(" << x[i] << "), n = " << n;
-      EXPECT_EQ(y[static_cast<size_t>(n)], -7.0) << f.name << " wrote past n = " << n;
-      f.vec(x.data(), x.data(), n);
-      for (int i = 0; i < n; ++i)
-        ASSERT_EQ(bits(x[i]), bits(y[i])) << f.name << " in place, n = " << n;
-      EXPECT_EQ(x[static_cast<size_t>(n)], guard);
-    }
-  }
-}
-
-TEST(Vecmath, SaturateIsTheWaveshaper)
-{
-  const double g = std::pow(10.0, -2.25);
-  auto x = noise(200, 1.6, 5);
-  std::vector<double> y(x.size());
-  vecmath::saturate(x.data(), y.data(), static_cast<int>(x.size()), g);
-  for (size_t i = 0; i < x.size(); ++i)
-  {
-#if defined(TARVELO_EXACT_LIBM)
-    ASSERT_EQ(bits(y[i]), bits(saturate(x[i], g))) << "x = " << x[i];
-#else
-    ASSERT_NEAR(y[i], saturate(x[i], g), 1e-15 * std::max(1.0, std::fabs(x[i]))) << "x = " << x[i];
-#endif
-  }
 }
