@@ -19,8 +19,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The same numerics as the Linux build (the top-level list adds them too; these also reach try_compile and
 # third-party code). The runtime is linked in statically so that the DLLs need no MinGW DLL beside them.
-set(CMAKE_C_FLAGS_INIT "-ffp-contract=off -fno-fast-math -mno-fma")
-set(CMAKE_CXX_FLAGS_INIT "-ffp-contract=off -fno-fast-math -mno-fma")
+# GCC keeps the 64-bit Windows stack aligned to 16 bytes only, yet spills 32- and 64-byte vectors there with
+# aligned moves: the assembler encodes every aligned vector move as its unaligned twin (same speed on aligned
+# data), so the AVX2 and AVX-512 kernels cannot fault on a misaligned spill slot.
+set(TARVELO_MINGW_FLAGS "-ffp-contract=off -fno-fast-math -mno-fma -Wa,-muse-unaligned-vector-move")
+set(CMAKE_C_FLAGS_INIT "${TARVELO_MINGW_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${TARVELO_MINGW_FLAGS}")
 foreach(kind EXE SHARED MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 endforeach()

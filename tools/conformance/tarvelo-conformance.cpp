@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Tarvelo.h"
+#include "isa.h"
 #include "saturate.h"
 
 namespace fs = std::filesystem;
@@ -559,17 +561,59 @@ bool report(const std::string& name, const Mismatches& mm)
 
 } // namespace
 
+/** The set named by --isa, which TARVELO_ISA must have chosen: 0 when it did, else 77 (skipped) when the
+ *  processor lacks the set, or 1. */
+int checkIsa(const char* name)
+{
+  __builtin_cpu_init();
+  const struct
+  {
+    const char* name;
+    isa set;
+    bool available;
+  } sets[] = {{"sse2", isa::sse2, true},
+              {"avx2", isa::avx2, __builtin_cpu_supports("avx2") != 0},
+              {"avx512", isa::avx512,
+               __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                 __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")}};
+  for (const auto& s : sets)
+  {
+    if (std::strcmp(name, s.name) != 0)
+      continue;
+    if (engineIsa() == s.set)
+      return 0;
+    if (!s.available)
+    {
+      std::printf("SKIP: this processor has no %s\n", s.name);
+      return 77;
+    }
+    std::printf("FAIL: the engine runs instruction set %d, not %s (TARVELO_ISA=%s)\n", static_cast<int>(engineIsa()),
+                s.name, std::getenv("TARVELO_ISA") ? std::getenv("TARVELO_ISA") : "");
+    return 1;
+  }
+  std::fprintf(stderr, "unknown instruction set: %s\n", name);
+  return 2;
+}
+
 int main(int argc, char** argv)
 {
   int first = 1;
-  if (argc > 1 && std::strcmp(argv[1], "--tolerance") == 0)
+  for (; first < argc; ++first)
   {
-    gTolerant = true;
-    first = 2;
+    if (std::strcmp(argv[first], "--tolerance") == 0)
+      gTolerant = true;
+    else if (std::strcmp(argv[first], "--isa") == 0 && first + 1 < argc)
+    {
+      if (const int status = checkIsa(argv[++first]); status != 0)
+        return status;
+    }
+    else
+      break;
   }
   if (argc <= first)
   {
-    std::fprintf(stderr, "usage: %s [--tolerance] <case directory> [case name ...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--tolerance] [--isa sse2|avx2|avx512] <case directory> [case name ...]\n",
+                 argv[0]);
     return 2;
   }
   const fs::path dir = argv[first];
