@@ -89,24 +89,7 @@ struct sinOp
   template <int W>
   TARVELO_VECMATH_INLINE typename vk::lanes<W>::d apply(typename vk::lanes<W>::d x) const
   {
-    typedef typename vk::lanes<W>::d D;
-    typedef typename vk::lanes<W>::i I;
-    D y = vk::sinReduced<W>(x);
-    const D a = (D)((I)x & 0x7fffffffffffffffLL);
-    const I beyond = !(a < vk::kSinReduced);
-    long long any = 0;
-    for (int j = 0; j < W; ++j)
-      any |= beyond[j];
-    if (__builtin_expect(any != 0, 0))
-    {
-      // Arguments too large for the reduction, infinities and NaNs: rare enough for the scalar libm.
-      for (int j = 0; j < W; ++j)
-      {
-        if (beyond[j])
-          y[j] = std::sin(x[j]);
-      }
-    }
-    return y;
+    return vk::sin<W>(x);
   }
 };
 
@@ -157,7 +140,7 @@ struct saturateOp
     typedef typename vk::lanes<W>::d D;
     const D x3 = (x * x) * x;
     const D x4 = x3 * x;
-    const D s = sinOp().apply<W>(x4);
+    const D s = vk::sin<W>(x4);
     return ((s - (vk::tanh<W>(x3) - vk::tanh<W>(x4))) * shaperGain) + x;
   }
 };

@@ -40,6 +40,24 @@ TARVELO_VECMATH_INLINE D splat(double v)
   return D{} + v;
 }
 
+/** Whether any lane of a comparison's result is set. */
+template <int W>
+TARVELO_VECMATH_INLINE bool anyLane(typename lanes<W>::i m)
+{
+  if constexpr (W == 8)
+  {
+    const typename lanes<4>::i h = __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
+    return anyLane<4>(h);
+  }
+  else if constexpr (W == 4)
+  {
+    const typename lanes<2>::i h = __builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3);
+    return anyLane<2>(h);
+  }
+  else
+    return (m[0] | m[1]) != 0;
+}
+
 /** The integer below 2^51 in magnitude that t = v + kRound holds, as a 64-bit integer. */
 template <class D, class I>
 TARVELO_VECMATH_INLINE I roundedBits(D t)
@@ -133,6 +151,9 @@ TARVELO_VECMATH_INLINE typename lanes<W>::d tanh(typename lanes<W>::d x)
   const D z = a * a;
   const D num = (-0x1.edc5baafd6f4bp-1 * z + -0x1.8d26a0e26682dp+6) * z + -0x1.93ac030580563p+10;
   const D den = ((z + 0x1.c33f28a581b86p+6) * z + 0x1.176fa0e5535fap+11) * z + 0x1.2ec102442040cp+12;
+  // Most values the chain feeds are small: then the same operations without the exponential.
+  if (!anyLane<W>(~small))
+    return (D)((U)((a * z) * (num / den) + a) | sign);
   const D u = a + a;
   const D nd = (u * 0x1.71547652b82fep+0 + kRound) - kRound;
   const D p = expm1Reduced(u - nd * kLn2Hi, nd * kLn2Lo);
@@ -173,6 +194,32 @@ TARVELO_VECMATH_INLINE typename lanes<W>::d log(typename lanes<W>::d x)
   return y;
 }
 
+/** fdlibm's kernels on [-pi/4, pi/4], for r + rTail. */
+template <int W>
+TARVELO_VECMATH_INLINE typename lanes<W>::d sinKernel(typename lanes<W>::d r, typename lanes<W>::d rTail)
+{
+  typedef typename lanes<W>::d D;
+  const D z = r * r;
+  const D w = z * z;
+  const D v = z * r;
+  const D sinPoly = 0x1.111111110f8a6p-7 + z * (-0x1.a01a019c161d5p-13 + z * 0x1.71de357b1fe7dp-19) +
+                    z * w * (-0x1.ae5e68a2b9cebp-26 + z * 0x1.5d93a5acfd57cp-33);
+  return r - ((z * (0.5 * rTail - v * sinPoly) - rTail) - v * -0x1.5555555555549p-3);
+}
+
+template <int W>
+TARVELO_VECMATH_INLINE typename lanes<W>::d cosKernel(typename lanes<W>::d r, typename lanes<W>::d rTail)
+{
+  typedef typename lanes<W>::d D;
+  const D z = r * r;
+  const D w = z * z;
+  const D cosPoly = z * (0x1.555555555554cp-5 + z * (-0x1.6c16c16c15177p-10 + z * 0x1.a01a019cb1590p-16)) +
+                    w * w * (-0x1.27e4f809c52adp-22 + z * (0x1.1ee9ebdb4b1c4p-29 + z * -0x1.8fae9be8838d4p-37));
+  const D hz = 0.5 * z;
+  const D oneLess = 1.0 - hz;
+  return oneLess + (((1.0 - oneLess) - hz) + (z * cosPoly - r * rTail));
+}
+
 /** sin(x) for |x| < kSinReduced, whose quadrant count n = round(x * 2 / pi) stays below 2^20: then n times each
  *  33-bit piece of pi / 2 is exact, and x - n pi / 2 is formed as a head and a tail. */
 constexpr double kSinReduced = 1.0e6;
@@ -195,23 +242,35 @@ TARVELO_VECMATH_INLINE typename lanes<W>::d sinReduced(typename lanes<W>::d x)
   const D tail = (err - nd * 0x1.3198a2e000000p-69) - nd * 0x1.b839a252049c1p-104;
   const D r = s + tail;
   const D rTail = tail - (r - s);
-
-  // fdlibm's kernels on [-pi/4, pi/4] with the tail of the argument.
-  const D z = r * r;
-  const D w = z * z;
-  const D v = z * r;
-  const D sinPoly = 0x1.111111110f8a6p-7 + z * (-0x1.a01a019c161d5p-13 + z * 0x1.71de357b1fe7dp-19) +
-                    z * w * (-0x1.ae5e68a2b9cebp-26 + z * 0x1.5d93a5acfd57cp-33);
-  const D sinR = r - ((z * (0.5 * rTail - v * sinPoly) - rTail) - v * -0x1.5555555555549p-3);
-  const D cosPoly = z * (0x1.555555555554cp-5 + z * (-0x1.6c16c16c15177p-10 + z * 0x1.a01a019cb1590p-16)) +
-                    w * w * (-0x1.27e4f809c52adp-22 + z * (0x1.1ee9ebdb4b1c4p-29 + z * -0x1.8fae9be8838d4p-37));
-  const D hz = 0.5 * z;
-  const D oneLess = 1.0 - hz;
-  const D cosR = oneLess + (((1.0 - oneLess) - hz) + (z * cosPoly - r * rTail));
-  // Quadrant n mod 4: sin, cos, -sin, -cos.
-  D y = (n & 1) != 0 ? cosR : sinR;
+  D y = (n & 1) != 0 ? cosKernel<W>(r, rTail) : sinKernel<W>(r, rTail);
   y = (D)((U)y ^ ((U)(n & 2) << 62));
   // The reduction turns -0 into +0.
   return x == 0.0 ? x : y;
+}
+
+/** sin(x) for all lanes, the scalar libm for those beyond kSinReduced, infinities and NaNs. */
+template <int W>
+TARVELO_VECMATH_INLINE typename lanes<W>::d sin(typename lanes<W>::d x)
+{
+  typedef typename lanes<W>::d D;
+  typedef typename lanes<W>::i I;
+  const D a = (D)((I)x & 0x7fffffffffffffffLL);
+  // Within pi / 4 the reduction leaves x as it is (n = 0, no tail): the same operations without it.
+  if (!anyLane<W>(!(a < 0.78)))
+  {
+    const D y = sinKernel<W>(x, D{});
+    return x == 0.0 ? x : y;
+  }
+  D y = sinReduced<W>(x);
+  const I beyond = !(a < kSinReduced);
+  if (__builtin_expect(anyLane<W>(beyond), 0))
+  {
+    for (int j = 0; j < W; ++j)
+    {
+      if (beyond[j])
+        y[j] = std::sin(x[j]);
+    }
+  }
+  return y;
 }
 } // namespace vecmathKernels

@@ -301,10 +301,15 @@ TEST(Vecmath, EveryInstructionSetGivesTheSameBits)
                         &vecmath::implementationSet::exp, &vecmath::implementationSet::log,
                         &vecmath::implementationSet::pow10};
   const vecmath::implementationSet& base = vecmath::forIsa(isa::sse2);
+  // Wide values, then small ones (the kernels' shortcuts for whole vectors of them), then the two alternating,
+  // so that a lane takes a shortcut in one width and the full path in another.
   auto x = noise(203, 40.0, 23);
+  for (size_t i = 0; i < x.size(); ++i)
+  {
+    const bool small = (i >= 64 && i < 128) || (i >= 128 && i % 2 == 0);
+    x[i] = small ? x[i] / 60.0 : x[i] * std::fabs(x[i]) * 0.5;
+  }
   x[5] = 2e6; // the scalar path of sin in the middle of a vector
-  for (auto& v : x)
-    v = v * std::fabs(v) * 0.5;
   std::vector<double> want(x.size()), got(x.size());
   for (isa set : setsHere())
   {
