@@ -137,6 +137,22 @@ double ulpError(double y, long double exact)
   return static_cast<double>(std::fabs(static_cast<long double>(y) - exact) / unit);
 }
 
+/** sin with an exact reduction to [-pi/4, pi/4] first: some long double sines (x87's fsin, which mingw's
+ *  libm uses) reduce large arguments with a 66-bit pi. k times each 32-bit piece of pi / 2 is exact for the
+ *  |x| < 1e6 tested here. */
+long double exactSin(long double x)
+{
+  const long double k = nearbyintl(x * 0xa2f9836e4e441529p-64L);
+  const long double r = ((x - k * 0xc90fdaa200000000p-63L) - k * 0x85a308d300000000p-97L) - k * 0x98cc51701b839a25p-132L;
+  switch (static_cast<long long>(k) & 3)
+  {
+    case 0: return sinl(r);
+    case 1: return cosl(r);
+    case 2: return -sinl(r);
+    default: return -cosl(r);
+  }
+}
+
 struct Range
 {
   const char* name;
@@ -151,9 +167,9 @@ struct Range
 // loud input), exp of gain reductions (0 down to the subnormal results), log of envelope magnitudes and
 // pow10 of the conditioned signal / 20; the bounds are those vecmathKernels.h states.
 const Range kRanges[] = {
-  {"sin", &vecmath::implementationSet::sin, [](long double v) { return sinl(v); }, -4.0, 4.0, false, 1.0},
-  {"sin", &vecmath::implementationSet::sin, [](long double v) { return sinl(v); }, -1e6, 1e6, false, 1.0},
-  {"sin", &vecmath::implementationSet::sin, [](long double v) { return sinl(v); }, 1e-300, 1e6, true, 1.0},
+  {"sin", &vecmath::implementationSet::sin, exactSin, -4.0, 4.0, false, 1.0},
+  {"sin", &vecmath::implementationSet::sin, exactSin, -1e6, 1e6, false, 1.0},
+  {"sin", &vecmath::implementationSet::sin, exactSin, 1e-300, 1e6, true, 1.0},
   {"tanh", &vecmath::implementationSet::tanh, [](long double v) { return tanhl(v); }, -4.0, 4.0, false, 1.5},
   {"tanh", &vecmath::implementationSet::tanh, [](long double v) { return tanhl(v); }, -40.0, 40.0, false, 1.5},
   {"tanh", &vecmath::implementationSet::tanh, [](long double v) { return tanhl(v); }, -1e-300, 1.0, true, 1.5},
@@ -215,6 +231,13 @@ TEST(Vecmath, WithinTheStatedBounds)
   }
 }
 
+/** The platform's sine at run time (a compile-time one may be more exact than the libm the kernels defer to). */
+double libmSin(double x)
+{
+  volatile double v = x;
+  return std::sin(v);
+}
+
 // Infinities, NaNs, zeros of both signs, the bounds of the exponent range, and the exact values the chain relies
 // on (log(1) = 0 for the band lane that stays at 1, exp(0) = pow10(0) = 1 for no reduction and a silent frame).
 TEST(Vecmath, SpecialValues)
@@ -232,8 +255,8 @@ TEST(Vecmath, SpecialValues)
     {"sin", &vecmath::implementationSet::sin, -0.0, -0.0},
     {"sin", &vecmath::implementationSet::sin, inf, nan},
     {"sin", &vecmath::implementationSet::sin, nan, nan},
-    {"sin", &vecmath::implementationSet::sin, 1e22, std::sin(1e22)},
-    {"sin", &vecmath::implementationSet::sin, -3e6, std::sin(-3e6)},
+    {"sin", &vecmath::implementationSet::sin, 1e22, libmSin(1e22)},
+    {"sin", &vecmath::implementationSet::sin, -3e6, libmSin(-3e6)},
     {"tanh", &vecmath::implementationSet::tanh, 0.0, 0.0},
     {"tanh", &vecmath::implementationSet::tanh, -0.0, -0.0},
     {"tanh", &vecmath::implementationSet::tanh, inf, 1.0},
