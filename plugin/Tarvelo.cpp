@@ -132,6 +132,16 @@ void Tarvelo::OnParamChange(int paramIdx)
   }
 }
 
+const char* Tarvelo::GetParamTitle(int paramIdx) const
+{
+  for (const TarveloSlotTitle& slot : kTarveloSlotTitles)
+  {
+    if (slot.index == paramIdx)
+      return slot.title;
+  }
+  return tarvelo_detail::PluginBase::GetParamTitle(paramIdx);
+}
+
 bool Tarvelo::SerializeState(iplug::IByteChunk& chunk) const
 {
   SerializeEditorState(chunk);

@@ -35,6 +35,8 @@ public:
 
   /** Any thread that sets a parameter (user interface, audio for host automation, state loads). */
   void OnParamChange(int paramIdx) override;
+  /** The name of a declared parameter, the slot title of a meter slot. Host's user-interface thread. */
+  const char* GetParamTitle(int paramIdx) const override;
   /** Host's save thread (not the audio thread). */
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   /** Host's load thread (not the audio thread). */

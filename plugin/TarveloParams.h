@@ -90,3 +90,17 @@ inline constexpr TarveloParamSpec kTarveloParams[] = {
   {kOutput, TarveloParamSpec::kDouble, "Output", 0, -20, 20, 0.1, "dB", 1.0},
   {kMix, TarveloParamSpec::kDouble, "Mix", 100, 0, 100, 1, "%", 1.0},
 };
+
+/** The titles under which hosts list the meter slots. The slots themselves stay unnamed, as the framework makes
+ *  them; a VST3 host refuses or shows blank any parameter it is given without a title. */
+struct TarveloSlotTitle
+{
+  int index;
+  const char* title;
+};
+
+inline constexpr TarveloSlotTitle kTarveloSlotTitles[] = {
+  {kLowMeter, "Low Meter"},
+  {kMidMeter, "Mid Meter"},
+  {kHighMeter, "High Meter"},
+};

@@ -68,6 +68,12 @@ bool IPluginBase::HostNameContains(const char* text) const
   return lower(mHostName).find(lower(text)) != std::string::npos;
 }
 
+const char* IPluginBase::GetParamTitle(int paramIdx) const
+{
+  const IParam* param = GetParam(paramIdx);
+  return param ? param->GetName() : "";
+}
+
 bool IPluginBase::SerializeState(IByteChunk& chunk) const { return SerializeParams(chunk); }
 
 int IPluginBase::UnserializeState(const IByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }

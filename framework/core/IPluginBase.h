@@ -49,6 +49,10 @@ public:
   /** Case-insensitive search in the host's name. */
   bool HostNameContains(const char* text) const;
 
+  /** The title under which hosts list a parameter: its name. A plug-in overrides it for parameters that carry no
+   *  name of their own but must not appear untitled in a host's lists. */
+  virtual const char* GetParamTitle(int paramIdx) const;
+
   /** The plug-in's state; the defaults hold only the parameter values. */
   virtual bool SerializeState(IByteChunk& chunk) const;
   virtual int UnserializeState(const IByteChunk& chunk, int startPos);

@@ -469,8 +469,8 @@ tresult PLUGIN_API IPlugVST3::getParameterInfo(int32 paramIndex, vst::ParameterI
 
   const IParam* param = GetParam(paramIndex);
   info.id = static_cast<vst::ParamID>(paramIndex);
-  Steinberg::utf8ToUtf16(param->GetName(), info.title, 128);
-  Steinberg::utf8ToUtf16(param->GetName(), info.shortTitle, 128);
+  Steinberg::utf8ToUtf16(GetParamTitle(paramIndex), info.title, 128);
+  Steinberg::utf8ToUtf16(GetParamTitle(paramIndex), info.shortTitle, 128);
   Steinberg::utf8ToUtf16(param->GetLabel(), info.units, 128);
   // Doubles are continuous (their step sets the display precision only); every other type moves in steps.
   info.stepCount =

@@ -40,9 +40,9 @@ constexpr Expected kTable[] = {
   {17, "Input", "dB", -20, 20, 0, 1.0, 0},
   {18, "Output", "dB", -20, 20, 0, 1.0, 0},
   {19, "Mix", "%", 0, 100, 100, 1.0, 0},
-  {20, "", "", 0, 1, 0, 1.0, 1},
-  {21, "", "", 0, 1, 0, 1.0, 1},
-  {22, "", "", 0, 1, 0, 1.0, 1},
+  {20, "Low Meter", "", 0, 1, 0, 1.0, 1},
+  {21, "Mid Meter", "", 0, 1, 0, 1.0, 1},
+  {22, "High Meter", "", 0, 1, 0, 1.0, 1},
   {23, "Low Sidechain", "", 0, 1, 0, 1.0, 1},
   {24, "Mid Sidechain", "", 0, 1, 0, 1.0, 1},
   {25, "High Sidechain", "", 0, 1, 0, 1.0, 1},
@@ -90,6 +90,7 @@ TEST_F(Parameters, ThirtyOneOfThePluginAndTheHostBypass)
     SCOPED_TRACE(std::string("parameter ") + std::to_string(e.id) + " \"" + e.title + "\"");
     EXPECT_EQ(info.id, e.id);
     EXPECT_EQ(toUtf8(info.title, 128), e.title);
+    EXPECT_EQ(toUtf8(info.shortTitle, 128), e.title);
     EXPECT_EQ(toUtf8(info.units, 128), e.units);
     EXPECT_EQ(info.stepCount, e.stepCount);
     EXPECT_NEAR(info.defaultNormalizedValue, normalizedOf(e, e.def), 1e-12);
@@ -163,7 +164,8 @@ TEST_F(Parameters, TheHostFindsParametersByTitleOrByID)
 {
   EXPECT_EQ(plugin->resolveParameter("Low Input").id, 2u);
   EXPECT_EQ(plugin->resolveParameter("High X-Overx").id, 16u);
-  EXPECT_EQ(plugin->resolveParameter("20").id, 20u) << "the meter slots have no title";
+  EXPECT_EQ(plugin->resolveParameter("Mid Meter").id, 21u);
+  EXPECT_EQ(plugin->resolveParameter("20").id, 20u);
   EXPECT_EQ(plugin->resolveParameter("65536").id, kHostBypassID);
   EXPECT_THROW(plugin->resolveParameter("Bypass"), Error) << "the plug-in's switch and the host bypass share it";
   EXPECT_THROW(plugin->resolveParameter("Low input"), Error);

@@ -111,9 +111,9 @@ const InfoRow kInfo[] = {
   {"Input", "dB", 0, 0.5},
   {"Output", "dB", 0, 0.5},
   {"Mix", "%", 0, 1.0},
-  {"", "", 1, 0.0},
-  {"", "", 1, 0.0},
-  {"", "", 1, 0.0},
+  {"Low Meter", "", 1, 0.0},
+  {"Mid Meter", "", 1, 0.0},
+  {"High Meter", "", 1, 0.0},
   {"Low Sidechain", "", 1, 0.0},
   {"Mid Sidechain", "", 1, 0.0},
   {"High Sidechain", "", 1, 0.0},
@@ -135,12 +135,17 @@ TEST(TarveloVST3, PublishesItsThirtyOneParametersAndTheGluesBypass)
     ASSERT_EQ(instance.controller->getParameterInfo(i, info), kResultOk) << i;
     EXPECT_EQ(info.id, static_cast<Vst::ParamID>(i));
     EXPECT_EQ(utf16ToUtf8(info.title, 128), row.title) << i;
+    EXPECT_EQ(utf16ToUtf8(info.shortTitle, 128), row.title) << i;
     EXPECT_EQ(utf16ToUtf8(info.units, 128), row.units) << i;
     EXPECT_EQ(info.stepCount, row.stepCount) << row.title;
     EXPECT_NEAR(info.defaultNormalizedValue, row.defaultNormalized, 1e-12) << row.title;
     EXPECT_EQ(info.flags, Vst::ParameterInfo::kCanAutomate) << row.title;
     EXPECT_EQ(info.unitId, Vst::kRootUnitId);
   }
+
+  // The meter slots are titled for the host only: the parameters keep their empty names.
+  for (int slot : {kLowMeter, kMidMeter, kHighMeter})
+    EXPECT_STREQ(instance.plug->GetParam(slot)->GetName(), "") << slot;
 
   Vst::ParameterInfo bypass{};
   ASSERT_EQ(instance.controller->getParameterInfo(31, bypass), kResultOk);
