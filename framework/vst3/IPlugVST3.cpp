@@ -36,6 +36,15 @@ T** HostChannels(const vst::AudioBusBuffers& bus)
     return bus.channelBuffers64;
 }
 
+/** One write of `size` bytes that the stream took whole. */
+bool WriteAll(Steinberg::IBStream* stream, const void* data, int32 size)
+{
+  if (size == 0)
+    return true;
+  int32 written = 0;
+  return stream->write(const_cast<void*>(data), size, &written) == kResultOk && written == size;
+}
+
 /** A number at the start of `text` (after blanks), as a user types it; false when there is none. */
 bool ParseNumber(const std::string& text, double& value)
 {
@@ -400,12 +409,12 @@ tresult IPlugVST3::saveComponentState(Steinberg::IBStream* state)
   IByteChunk chunk;
   if (!SerializeState(chunk))
     return kResultFalse;
-  int32 written = 0;
-  if (chunk.Size() > 0)
-    state->write(chunk.GetData(), chunk.Size(), &written);
   int32 bypass = IsBypassed() ? 1 : 0;
-  state->write(&bypass, static_cast<int32>(sizeof(bypass)), &written);
-  return kResultOk;
+  // The host keeps whatever the stream holds as the plug-in's state once told of success, so a write that failed
+  // or fell short is a failed save; nothing is written after it.
+  const bool saved =
+    WriteAll(state, chunk.GetData(), chunk.Size()) && WriteAll(state, &bypass, static_cast<int32>(sizeof(bypass)));
+  return saved ? kResultOk : kResultFalse;
 }
 
 tresult IPlugVST3::loadComponentState(Steinberg::IBStream* state)
@@ -430,15 +439,27 @@ tresult IPlugVST3::loadComponentState(Steinberg::IBStream* state)
   }
 
   const int pos = UnserializeState(chunk, 0);
+  const bool whole = pos >= 0 && ReadBypassWord(state, pos);
+  // The parameters keep what was restored even from a state that was not whole; the editor shows them.
+  OnRestoreState();
+  return whole ? kResultOk : kResultFalse;
+}
+
+bool IPlugVST3::ReadBypassWord(Steinberg::IBStream* state, int pos)
+{
   Steinberg::int64 seekResult = 0;
   state->seek(pos, Steinberg::IBStream::kIBSeekSet, &seekResult);
   int32 bypass = 0;
   int32 got = 0;
   if (state->read(&bypass, static_cast<int32>(sizeof(bypass)), &got) != kResultOk)
-    return kResultFalse;
+    return false;
+  // Nothing behind the parameters is a state saved before the word existed: the bypass is off. One to three
+  // bytes are a word cut short, which says nothing.
+  got = std::clamp<int32>(got, 0, static_cast<int32>(sizeof(bypass)));
+  if (got != 0 && got != static_cast<int32>(sizeof(bypass)))
+    return false;
   mBypass.store(std::clamp(static_cast<double>(bypass), 0.0, 1.0), std::memory_order_relaxed);
-  OnRestoreState();
-  return kResultOk;
+  return true;
 }
 
 tresult IPlugVST3::loadControllerState(Steinberg::IBStream* /*state*/) { return kResultOk; }

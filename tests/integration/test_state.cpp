@@ -155,7 +155,7 @@ TEST_F(State, WhetherAMissingBypassWordFailsIsTheStreamsAnswer)
   {
     const bool fails = atEnd == MemoryStream::AtEnd::ReportsFailure;
     std::unique_ptr<PluginInstance> plugin = makeInstance();
-    EXPECT_EQ(load(*plugin, {}, atEnd) == kResultOk, !fails) << "empty state";
+    EXPECT_NE(load(*plugin, {}, atEnd), kResultOk) << "an empty state fails whatever the stream answers";
     std::unique_ptr<PluginInstance> source = configured(true);
     std::vector<uint8_t> noWord = source->saveState();
     noWord.resize(260);
@@ -203,6 +203,75 @@ TEST_F(State, TheControllerStateIsEmptyAndAnyIsAccepted)
   EXPECT_EQ(plugin->controller()->setState(garbage.get()), kResultOk);
   Stream<> empty;
   EXPECT_EQ(plugin->controller()->setState(empty.get()), kResultOk);
+}
+
+/** A host stream that takes a seek before its start as a seek to the start. */
+class ClampingSeeks : public MemoryStream
+{
+public:
+  using MemoryStream::MemoryStream;
+  tresult PLUGIN_API seek(Steinberg::int64 pos, int32 mode, Steinberg::int64* result) override
+  {
+    return MemoryStream::seek(mode == kIBSeekSet ? std::max<Steinberg::int64>(pos, 0) : pos, mode, result);
+  }
+};
+
+TEST_F(State, ACutStateFailsAndLeavesTheBypassAsItWas)
+{
+  // Saved with the bypass off and the editor open at 997 x 612: the width is what a cut state's clamped seek
+  // would hand back in place of the bypass word.
+  std::vector<uint8_t> saved = configured(false)->saveState();
+  const int32 editor[2] = {997, 612};
+  const float scale = 1.f;
+  std::memcpy(saved.data(), editor, sizeof(editor));
+  std::memcpy(saved.data() + 8, &scale, sizeof(scale));
+  for (const size_t length : {size_t{0}, size_t{100}, size_t{259}, size_t{262}})
+  {
+    for (const double bypassBefore : {0.0, 1.0})
+    {
+      SCOPED_TRACE(std::to_string(length) + " bytes, bypass " + (bypassBefore != 0.0 ? "on" : "off") + " before");
+      std::unique_ptr<PluginInstance> plugin = makeInstance();
+      ASSERT_EQ(plugin->controller()->setParamNormalized(kHostBypassID, bypassBefore), kResultOk);
+      Stream<ClampingSeeks> stream(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<long>(length)),
+                                   MemoryStream::AtEnd::ReportsSuccess);
+      EXPECT_NE(plugin->component()->setState(stream.get()), kResultOk);
+      EXPECT_EQ(plugin->controller()->getParamNormalized(kHostBypassID), bypassBefore);
+      const size_t restored = length < 12 ? 0 : std::min((length - 12) / 8, kParams);
+      for (size_t i = 0; i < restored; ++i)
+        EXPECT_EQ(stateValue(plugin->saveState(), offsetOf(i)), stateValue(saved, offsetOf(i))) << "parameter " << i;
+    }
+  }
+}
+
+/** A host stream with room for `capacity` bytes; a write that does not fit writes nothing and fails. */
+class FullAfter : public MemoryStream
+{
+public:
+  explicit FullAfter(size_t capacity) : mCapacity(static_cast<Steinberg::int64>(capacity)) {}
+  tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override
+  {
+    if (mPosition + numBytes <= mCapacity)
+      return MemoryStream::write(buffer, numBytes, numBytesWritten);
+    if (numBytesWritten)
+      *numBytesWritten = 0;
+    return kResultFalse;
+  }
+
+private:
+  Steinberg::int64 mCapacity;
+};
+
+TEST_F(State, ASaveThatDoesNotFitTheStreamFails)
+{
+  std::unique_ptr<PluginInstance> plugin = configured(true);
+  for (const size_t capacity : {size_t{0}, size_t{100}, size_t{260}, size_t{263}})
+  {
+    Stream<FullAfter> stream(capacity);
+    EXPECT_NE(plugin->component()->getState(stream.get()), kResultOk) << capacity << " bytes of room";
+  }
+  Stream<FullAfter> roomy(kStateSize);
+  EXPECT_EQ(plugin->component()->getState(roomy.get()), kResultOk);
+  EXPECT_EQ(roomy->bytes(), plugin->saveState());
 }
 
 /** A host stream that reports failure on every read, though it delivers the bytes. */

@@ -53,6 +53,19 @@ public:
   bool shortReadFails = false;
   bool readsFail = false;
   bool overstatesReads = false;
+  // A seek before the start lands at the start instead of being refused.
+  bool clampsSeeks = false;
+
+  // A stream that can hold only `writeCapacity` bytes (none below zero: no limit) answers a write that does not fit
+  // as `overflow` says.
+  enum class Overflow
+  {
+    WritesNothingAndFails,
+    WritesWhatFitsAndFails,
+    WritesWhatFitsAndSucceeds,
+  };
+  int64 writeCapacity = -1;
+  Overflow overflow = Overflow::WritesNothingAndFails;
 
   tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
   {
@@ -77,22 +90,34 @@ public:
   {
     if (numBytes < 0 || pos < 0)
       return kInvalidArgument;
-    if (static_cast<size_t>(pos) + static_cast<size_t>(numBytes) > data.size())
-      data.resize(static_cast<size_t>(pos) + static_cast<size_t>(numBytes));
-    if (numBytes > 0)
-      std::memcpy(data.data() + pos, buffer, static_cast<size_t>(numBytes));
-    pos += numBytes;
     if (numBytesWritten)
-      *numBytesWritten = numBytes;
-    return kResultOk;
+      *numBytesWritten = 0;
+    int32 n = numBytes;
+    const bool fits = writeCapacity < 0 || pos + numBytes <= writeCapacity;
+    if (!fits)
+    {
+      if (overflow == Overflow::WritesNothingAndFails)
+        return kResultFalse;
+      n = static_cast<int32>(std::max<int64>(writeCapacity - pos, 0));
+    }
+    if (static_cast<size_t>(pos) + static_cast<size_t>(n) > data.size())
+      data.resize(static_cast<size_t>(pos) + static_cast<size_t>(n));
+    if (n > 0)
+      std::memcpy(data.data() + pos, buffer, static_cast<size_t>(n));
+    pos += n;
+    if (numBytesWritten)
+      *numBytesWritten = n;
+    return fits || overflow == Overflow::WritesWhatFitsAndSucceeds ? kResultOk : kResultFalse;
   }
 
   tresult PLUGIN_API seek(int64 to, int32 mode, int64* result) override
   {
     seeks.push_back(to);
     const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? pos : static_cast<int64>(data.size());
-    if (base + to < 0)
+    if (base + to < 0 && !clampsSeeks)
       return kInvalidArgument;
+    if (base + to < 0)
+      to = -base;
     pos = base + to;
     if (result)
       *result = pos;

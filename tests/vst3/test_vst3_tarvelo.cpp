@@ -319,55 +319,151 @@ TEST(TarveloVST3State, ReadsInPiecesOfAtMost128BytesAndSeeksToWhereTheStateEnded
   EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), 1.0);
 }
 
+/** ChangedState as saved with the editor open at its first size and the glue's bypass off: the editor's width
+ *  (997) is what a host stream that clamps the seek to -1 would hand back as a bypass word. */
+std::vector<uint8_t> ChangedStateWithEditorSize()
+{
+  std::vector<uint8_t> bytes = ChangedState();
+  const int32 width = 997, height = 612, off = 0;
+  const float scale = 1.f;
+  std::memcpy(bytes.data(), &width, 4);
+  std::memcpy(bytes.data() + 4, &height, 4);
+  std::memcpy(bytes.data() + 8, &scale, 4);
+  std::memcpy(bytes.data() + 260, &off, 4);
+  return bytes;
+}
+
 struct ShortState
 {
   size_t bytes;
   int restored; // parameters 0 .. restored-1 come from the state; parameter `restored` takes its constrained 0.0
-  int64 seek;
+  bool whole;   // the load is reported as a success
 };
 
 class TarveloShortState : public ::testing::TestWithParam<ShortState>
 {
 };
 
-TEST_P(TarveloShortState, RestoresWhatIsThereAndAnnouncesEverything)
+TEST_P(TarveloShortState, RestoresWhatIsThereAndReportsWhetherItWasWhole)
 {
   const ShortState row = GetParam();
-  const std::vector<uint8_t> full = ChangedState();
-  std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(row.bytes));
+  const std::vector<uint8_t> full = ChangedStateWithEditorSize();
+  const std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(row.bytes));
 
-  Instance target;
-  target.component->initialize(nullptr);
-  std::vector<double> before(31);
-  for (int i = 0; i < 31; ++i)
-    before[static_cast<size_t>(i)] = target.plug->GetParam(i)->Value();
-  // Announced again means recomputed: a setting moved behind its parameter's back comes back.
-  target.plug->highMix.store(-7.0);
-
-  MemoryStream stream(bytes);
-  ASSERT_EQ(target.component->setState(&stream), kResultOk);
-  ASSERT_EQ(stream.seeks.size(), 1u);
-  EXPECT_EQ(stream.seeks[0], row.seek);
-  for (int i = 0; i < 31; ++i)
+  for (bool clampsSeeks : {false, true})
   {
-    const double value = target.plug->GetParam(i)->Value();
-    if (i < row.restored)
-      EXPECT_EQ(value, DoubleAt(full, 12 + 8 * static_cast<size_t>(i))) << i;
-    else if (i == row.restored)
-      EXPECT_EQ(value, target.plug->GetParam(i)->Constrain(0.0)) << i;
-    else
-      EXPECT_EQ(value, before[static_cast<size_t>(i)]) << i;
+    for (double bypassBefore : {0.0, 1.0})
+    {
+      SCOPED_TRACE(std::string(clampsSeeks ? "clamping" : "refusing") + " stream, bypass " +
+                   (bypassBefore != 0.0 ? "on" : "off") + " before");
+      Instance target;
+      target.component->initialize(nullptr);
+      ASSERT_EQ(target.controller->setParamNormalized(kGlueBypass, bypassBefore), kResultOk);
+      std::vector<double> before(31);
+      for (int i = 0; i < 31; ++i)
+        before[static_cast<size_t>(i)] = target.plug->GetParam(i)->Value();
+      // Announced again means recomputed: a setting moved behind its parameter's back comes back.
+      target.plug->highMix.store(-7.0);
+
+      MemoryStream stream(bytes);
+      stream.clampsSeeks = clampsSeeks;
+      EXPECT_EQ(target.component->setState(&stream), row.whole ? kResultOk : kResultFalse);
+      // Only behind complete parameter data is there a bypass word to seek to.
+      EXPECT_EQ(stream.seeks, row.restored == 31 ? std::vector<int64>{260} : std::vector<int64>{});
+      for (int i = 0; i < 31; ++i)
+      {
+        const double value = target.plug->GetParam(i)->Value();
+        if (i < row.restored)
+          EXPECT_EQ(value, DoubleAt(full, 12 + 8 * static_cast<size_t>(i))) << i;
+        else if (i == row.restored)
+          EXPECT_EQ(value, target.plug->GetParam(i)->Constrain(0.0)) << i;
+        else
+          EXPECT_EQ(value, before[static_cast<size_t>(i)]) << i;
+      }
+      EXPECT_NE(target.plug->highMix.load(), -7.0);
+      // A whole state sets the bypass from its word (off), or off when it ends before the word; any other keeps it.
+      EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), row.whole ? 0.0 : bypassBefore);
+    }
   }
-  EXPECT_NE(target.plug->highMix.load(), -7.0);
-  EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), row.bytes >= 264 ? 1.0 : 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TarveloShortState,
-                         ::testing::Values(ShortState{0, -1, -1}, ShortState{8, -1, -1}, ShortState{12, 0, -1},
-                                           ShortState{12 + 8 * 5, 5, -1}, ShortState{12 + 8 * 5 + 3, 5, -1},
-                                           ShortState{259, 30, -1}, ShortState{260, 31, 260},
-                                           ShortState{264, 31, 260}),
+                         ::testing::Values(ShortState{0, -1, false}, ShortState{8, -1, false},
+                                           ShortState{12, 0, false}, ShortState{12 + 8 * 5, 5, false},
+                                           ShortState{12 + 8 * 5 + 3, 5, false}, ShortState{100, 11, false},
+                                           ShortState{259, 30, false}, ShortState{260, 31, true},
+                                           ShortState{261, 31, false}, ShortState{263, 31, false},
+                                           ShortState{264, 31, true}),
                          [](const auto& info) { return std::to_string(info.param.bytes) + "Bytes"; });
+
+struct FailingWrite
+{
+  int64 capacity;
+  MemoryStream::Overflow overflow;
+};
+
+class TarveloFailingWrite : public ::testing::TestWithParam<FailingWrite>
+{
+};
+
+TEST_P(TarveloFailingWrite, IsAFailedSave)
+{
+  const FailingWrite row = GetParam();
+  Instance instance;
+  instance.component->initialize(nullptr);
+  ASSERT_EQ(instance.controller->setParamNormalized(kGlueBypass, 1.0), kResultOk);
+
+  MemoryStream stream;
+  stream.writeCapacity = row.capacity;
+  stream.overflow = row.overflow;
+  EXPECT_EQ(instance.component->getState(&stream), kResultFalse);
+  if (row.overflow == MemoryStream::Overflow::WritesNothingAndFails)
+  {
+    // Nothing after the failed write: the bypass word never lands where the state should have begun.
+    EXPECT_EQ(stream.data.size(), row.capacity < 260 ? 0u : 260u);
+  }
+  else
+  {
+    EXPECT_EQ(stream.data.size(), static_cast<size_t>(row.capacity));
+  }
+}
+
+using Overflow = MemoryStream::Overflow;
+
+std::string FailingWriteName(const FailingWrite& row)
+{
+  const char* kinds[] = {"WritesNothingAndFails", "WritesWhatFitsAndFails", "WritesWhatFitsAndSucceeds"};
+  return std::string(kinds[static_cast<int>(row.overflow)]) + "At" + std::to_string(row.capacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  CutPoints, TarveloFailingWrite,
+  ::testing::Values(FailingWrite{0, Overflow::WritesNothingAndFails},
+                    FailingWrite{100, Overflow::WritesNothingAndFails},
+                    FailingWrite{260, Overflow::WritesNothingAndFails},
+                    FailingWrite{263, Overflow::WritesNothingAndFails},
+                    FailingWrite{0, Overflow::WritesWhatFitsAndFails},
+                    FailingWrite{100, Overflow::WritesWhatFitsAndFails},
+                    FailingWrite{262, Overflow::WritesWhatFitsAndFails},
+                    FailingWrite{0, Overflow::WritesWhatFitsAndSucceeds},
+                    FailingWrite{100, Overflow::WritesWhatFitsAndSucceeds},
+                    FailingWrite{260, Overflow::WritesWhatFitsAndSucceeds},
+                    FailingWrite{263, Overflow::WritesWhatFitsAndSucceeds}),
+  [](const auto& info) { return FailingWriteName(info.param); });
+
+TEST(TarveloVST3State, AStreamWithRoomForTheWholeStateIsASave)
+{
+  Instance instance;
+  instance.component->initialize(nullptr);
+  for (const Overflow overflow : {Overflow::WritesNothingAndFails, Overflow::WritesWhatFitsAndSucceeds})
+  {
+    MemoryStream stream;
+    stream.writeCapacity = 264;
+    stream.overflow = overflow;
+    EXPECT_EQ(instance.component->getState(&stream), kResultOk);
+    EXPECT_EQ(stream.data, instance.Save());
+  }
+}
 
 struct HostRow
 {
