@@ -59,21 +59,15 @@ Steinberg::FUnknown* createInstance(void* /*context*/)
   }
 }
 
-// Host's loading thread; the host does not overlap calls of it.
+// Host's loading thread; references may be released on any thread meanwhile.
 Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
   using namespace Steinberg;
-  if (IPluginFactory* current = gPluginFactory.load())
-  {
-    current->addRef();
-    return current;
-  }
-
-  static const PFactoryInfo factoryInfo = MakeFactoryInfo();
-  auto* factory = new (std::nothrow) CPluginFactory(factoryInfo);
-  if (!factory)
-    return nullptr;
-  gPluginFactory.store(factory);
-  factory->registerClass(&MakeClassInfo(), createInstance);
-  return factory;
+  return CPluginFactory::acquireCurrent([]() -> CPluginFactory* {
+    static const PFactoryInfo factoryInfo = MakeFactoryInfo();
+    auto* factory = new (std::nothrow) CPluginFactory(factoryInfo);
+    if (factory)
+      factory->registerClass(&MakeClassInfo(), createInstance);
+    return factory;
+  });
 }

@@ -1,12 +1,24 @@
 #include "CPluginFactory.h"
 
+#include <mutex>
 #include <new>
 
+#include "NoDestructor.h"
 #include "VST3Strings.h"
 
 namespace Steinberg
 {
 std::atomic<IPluginFactory*> gPluginFactory{nullptr};
+
+namespace
+{
+/** Held while gPluginFactory is looked up or set, and while a release may drop the last reference. */
+std::mutex& CurrentFactoryMutex()
+{
+  static iplug::NoDestructor<std::mutex> mutex;
+  return *mutex;
+}
+} // namespace
 
 CPluginFactory::CPluginFactory(const PFactoryInfo& info) noexcept : mFactoryInfo(info) {}
 
@@ -14,6 +26,21 @@ CPluginFactory::~CPluginFactory()
 {
   IPluginFactory* self = this;
   gPluginFactory.compare_exchange_strong(self, nullptr);
+}
+
+IPluginFactory* CPluginFactory::acquireCurrent(CPluginFactory* (*make)())
+{
+  std::lock_guard<std::mutex> lock(CurrentFactoryMutex());
+  // Under the lock the current factory's count is above zero: it reaches zero only under the lock, together
+  // with clearing gPluginFactory.
+  if (IPluginFactory* current = gPluginFactory.load())
+  {
+    current->addRef();
+    return current;
+  }
+  CPluginFactory* made = make ? make() : nullptr;
+  gPluginFactory.store(made);
+  return made;
 }
 
 bool CPluginFactory::registerClass(const PClassInfo2* info, CreateFunc createFunc, void* context)
@@ -83,7 +110,16 @@ uint32 PLUGIN_API CPluginFactory::addRef() { return mRefCount.fetch_add(1, std::
 
 uint32 PLUGIN_API CPluginFactory::release()
 {
-  const uint32 remaining = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  uint32 remaining = 0;
+  {
+    std::lock_guard<std::mutex> lock(CurrentFactoryMutex());
+    remaining = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (remaining == 0)
+    {
+      IPluginFactory* self = this;
+      gPluginFactory.compare_exchange_strong(self, nullptr);
+    }
+  }
   if (remaining == 0)
     delete this;
   return remaining;

@@ -23,6 +23,12 @@ public:
    *  argument or when the class table cannot grow. */
   bool registerClass(const PClassInfo2* info, CreateFunc createFunc, void* context = nullptr);
 
+  /** The module's current factory with one more reference for the caller. When there is none, `make` is called
+   *  for a new one, which becomes the current factory and goes to the caller with its first reference; null when
+   *  `make` gives null. References may be dropped on any thread meanwhile: the lookup and the last release take
+   *  the same lock, so the lookup never finds a factory that its last release is destroying. */
+  static IPluginFactory* acquireCurrent(CPluginFactory* (*make)());
+
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
   uint32 PLUGIN_API addRef() override;
   uint32 PLUGIN_API release() override;
@@ -51,8 +57,8 @@ private:
   std::vector<ClassEntry> mClasses;
 };
 
-/** The module's current factory: set by GetPluginFactory when it makes one, cleared by that factory's
- *  destructor, so that the next request after the host's last release makes a new one. */
+/** The module's current factory: set by acquireCurrent when it makes one, cleared by that factory's last release,
+ *  so that the next request after the host's last release makes a new one. */
 extern std::atomic<IPluginFactory*> gPluginFactory;
 
 } // namespace Steinberg

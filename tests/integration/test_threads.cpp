@@ -1,5 +1,6 @@
-// Hosts make, run and drop instances on several threads at once, and edit and save an instance while its
-// audio thread processes. Run under ThreadSanitizer too (label "threads").
+// Hosts make, run and drop instances on several threads at once, drop factory references on a thread of their
+// own, and edit and save an instance while its audio thread processes. Run under ThreadSanitizer too (label
+// "threads").
 
 #include <atomic>
 #include <random>
@@ -68,6 +69,54 @@ TEST(Threads, InstancesAreMadeRunAndReleasedOnSeveralThreadsAtOnce)
     thread.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(Threads, FactoryReferencesAreDroppedOnAnotherThreadWhileTheLoaderAsksForMore)
+{
+  // One thread is the only caller of GetPluginFactory and hands each reference over at once; a second thread
+  // only releases. Each release may be the last one while the next call is looking up the current factory.
+  constexpr int kRounds = 20000;
+  std::atomic<IPluginFactory*> handedOver{nullptr};
+  std::atomic<bool> done{false};
+  std::atomic<int> released{0};
+  std::thread releaser([&] {
+    while (!done.load() || handedOver.load())
+    {
+      if (IPluginFactory* factory = handedOver.exchange(nullptr))
+      {
+        factory->release();
+        ++released;
+      }
+      else
+      {
+        std::this_thread::yield();
+      }
+    }
+  });
+
+  int wrongClassCount = 0;
+  for (int round = 0; round < kRounds; ++round)
+  {
+    IPluginFactory* factory = bundle()->callGetPluginFactory();
+    ASSERT_NE(factory, nullptr);
+    wrongClassCount += factory->countClasses() != 1;
+    IPluginFactory* expected = nullptr;
+    while (!handedOver.compare_exchange_weak(expected, factory))
+    {
+      expected = nullptr;
+      std::this_thread::yield();
+    }
+  }
+  done = true;
+  releaser.join();
+  EXPECT_EQ(released.load(), kRounds);
+  EXPECT_EQ(wrongClassCount, 0);
+
+  // Every reference is gone: the next one is that of a new factory, with the one class.
+  IPluginFactory* last = bundle()->callGetPluginFactory();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->countClasses(), 1);
+  EXPECT_EQ(last->release(), 0u);
 }
 
 TEST(Threads, TheHostEditsAndSavesWhileTheAudioThreadProcesses)
