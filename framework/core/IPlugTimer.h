@@ -37,8 +37,8 @@ private:
   int mIntervalMs;
   double mNextDueMs = 0.0;
 
-  static std::recursive_mutex sListMutex;
-  static std::vector<Timer*> sTimers;
+  struct List;
+  static List& TheList();
 };
 
 } // namespace iplug

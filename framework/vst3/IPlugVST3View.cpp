@@ -10,6 +10,7 @@
 #include "IGraphicsWin.h"
 #include "IPlugTimer.h"
 #include "IPlugVST3.h"
+#include "NoDestructor.h"
 
 namespace iplug
 {
@@ -26,8 +27,19 @@ namespace lnx = Steinberg::Linux;
 
 namespace
 {
-std::mutex gViewsMutex;
-std::map<const IPlugVST3*, IPlugVST3View*> gAttachedViews;
+/** The attached view of each plug-in. Never destroyed: a host may detach a view from its own exit handlers, after
+ *  the module's static destructors have run. Empty once no view is attached, so it then holds no heap memory. */
+struct AttachedViews
+{
+  std::mutex mutex;
+  std::map<const IPlugVST3*, IPlugVST3View*> views;
+};
+
+AttachedViews& TheAttachedViews()
+{
+  static NoDestructor<AttachedViews> attached;
+  return *attached;
+}
 
 double NowMs()
 {
@@ -139,8 +151,9 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   graphics->SetScreenScale(mContentScale);
   mAttached = true;
   {
-    std::lock_guard<std::mutex> lock(gViewsMutex);
-    gAttachedViews[&mPlug] = this;
+    AttachedViews& attached = TheAttachedViews();
+    std::lock_guard<std::mutex> lock(attached.mutex);
+    attached.views[&mPlug] = this;
   }
 
   void* runLoop = nullptr;
@@ -184,8 +197,9 @@ void IPlugVST3View::Detach()
   if (mAttached)
   {
     {
-      std::lock_guard<std::mutex> lock(gViewsMutex);
-      gAttachedViews.erase(&mPlug);
+      AttachedViews& attached = TheAttachedViews();
+      std::lock_guard<std::mutex> lock(attached.mutex);
+      attached.views.erase(&mPlug);
     }
     mAttached = false;
     mPlug.CloseWindow();
@@ -301,9 +315,10 @@ bool IPlugVST3View::RequestResize(int width, int height)
 
 IPlugVST3View* IPlugVST3View::AttachedViewOf(const IPlugVST3* plug)
 {
-  std::lock_guard<std::mutex> lock(gViewsMutex);
-  auto it = gAttachedViews.find(plug);
-  return it == gAttachedViews.end() ? nullptr : it->second;
+  AttachedViews& attached = TheAttachedViews();
+  std::lock_guard<std::mutex> lock(attached.mutex);
+  auto it = attached.views.find(plug);
+  return it == attached.views.end() ? nullptr : it->second;
 }
 
 } // namespace iplug
