@@ -29,6 +29,8 @@ public:
 struct Leftovers
 {
   testsupport::Xvfb* server = nullptr;
+  Display* display = nullptr;
+  std::shared_ptr<Module>* module = nullptr;
   PluginInstance* plugin = nullptr;
   IPlugView* view = nullptr;
   Frame* frame = nullptr;
@@ -55,7 +57,7 @@ TEST(LateRelease, TheViewAndThePlugInGoAfterTheModulesStaticDestructors)
   if (!gLeft.server->Ok())
     GTEST_SKIP() << "no Xvfb";
   ASSERT_EQ(setenv("DISPLAY", gLeft.server->Name().c_str(), 1), 0);
-  Display* display = XOpenDisplay(gLeft.server->Name().c_str());
+  Display* display = gLeft.display = XOpenDisplay(gLeft.server->Name().c_str());
   ASSERT_NE(display, nullptr);
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 997, 612, 0, 0, 0);
   XMapWindow(display, parent);
@@ -63,7 +65,7 @@ TEST(LateRelease, TheViewAndThePlugInGoAfterTheModulesStaticDestructors)
 
   ASSERT_EQ(std::atexit(ReleaseAtExit), 0);
   // Loaded after the handler was registered, and kept loaded to the end.
-  auto* module = new std::shared_ptr<Module>(Module::load(TARVELO_VST3_BUNDLE));
+  std::shared_ptr<Module>* module = gLeft.module = new std::shared_ptr<Module>(Module::load(TARVELO_VST3_BUNDLE));
   Ref<IPluginFactory> factory = (*module)->factory();
   gLeft.plugin =
     PluginInstance::create(*module, factory.get(), findAudioClass(describeFactory(factory.get()))).release();
