@@ -1,5 +1,6 @@
 #include "TarveloEditor.h"
 
+#include "IGEditorDelegate.h"
 #include "IGraphicsWin.h"
 #include "ModuleHandle.h"
 #include "TarveloParams.h"

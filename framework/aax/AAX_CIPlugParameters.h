@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AAX.h"
-#include "../core/IPluginBase.h"
+#include "../plugbase/IPluginBase.h"
 
 namespace iplug
 {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/IPlugAPIBase.h"
+#include "../plugbase/IPlugAPIBase.h"
 #include "../core/IPlugProcessBuffers.h"
 #include "../core/IPlugProcessor.h"
 #include "AAX_CEffectGUI_IPLUG.h"

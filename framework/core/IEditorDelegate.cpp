@@ -50,5 +50,7 @@ void IEditorDelegate::SendParameterValueFromDelegate(int, double, bool) {}
 void IEditorDelegate::BeginInformHostOfParamChangeFromUI(int) {}
 void IEditorDelegate::SendParameterValueFromUI(int, double) {}
 void IEditorDelegate::EndInformHostOfParamChangeFromUI(int) {}
+bool IEditorDelegate::EditorResizeFromUI(int, int) { return false; }
+bool IEditorDelegate::GetEditorSizeLimits(int&, int&, int&, int&) const { return false; }
 
 } // namespace iplug

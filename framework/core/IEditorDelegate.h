@@ -42,6 +42,13 @@ public:
   virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
   virtual void EndInformHostOfParamChangeFromUI(int paramIdx);
 
+  /** The editor has a new size and asks the host for a window of `width` by `height` device pixels (user-
+   *  interface thread); true when the host agreed. The default has no host to ask. */
+  virtual bool EditorResizeFromUI(int width, int height);
+  /** The limits of the editor's logical size; false when the delegate sets none (the editor then keeps half
+   *  and twice the size it is created with). */
+  virtual bool GetEditorSizeLimits(int& minWidth, int& maxWidth, int& minHeight, int& maxHeight) const;
+
 protected:
   std::vector<std::unique_ptr<IParam>> mParams;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "IGEditorDelegate.h"
+#include "IEditorDelegate.h"
 #include "IGraphics.h"
 #include "IParam.h"
 
@@ -26,11 +26,11 @@ void IControl::SetGraphics(IGraphics* pGraphics, int tag, const char* group)
   mDirty = true;
 }
 
-IGEditorDelegate* IControl::GetDelegate() const { return mGraphics ? mGraphics->GetDelegate() : nullptr; }
+IEditorDelegate* IControl::GetDelegate() const { return mGraphics ? mGraphics->GetDelegate() : nullptr; }
 
 const IParam* IControl::GetParam() const
 {
-  IGEditorDelegate* dlg = GetDelegate();
+  IEditorDelegate* dlg = GetDelegate();
   return dlg && mParamIdx > kNoParameter ? dlg->GetParam(mParamIdx) : nullptr;
 }
 
@@ -79,7 +79,7 @@ void IControl::SetDirty(bool triggerAction)
     return;
   if (mParamIdx > kNoParameter)
   {
-    if (IGEditorDelegate* dlg = GetDelegate())
+    if (IEditorDelegate* dlg = GetDelegate())
       dlg->SendParameterValueFromUI(mParamIdx, mValue);
   }
   if (mActionFunc)

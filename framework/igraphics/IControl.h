@@ -8,12 +8,12 @@
 
 namespace iplug
 {
+class IEditorDelegate;
 class IParam;
 
 namespace igraphics
 {
 class IGraphics;
-class IGEditorDelegate;
 class IControl;
 
 using IActionFunction = std::function<void(IControl* pCaller)>;
@@ -73,7 +73,7 @@ public:
   bool GetMouseIsOver() const { return mMouseIsOver; }
 
   IGraphics* GetUI() const { return mGraphics; }
-  IGEditorDelegate* GetDelegate() const;
+  IEditorDelegate* GetDelegate() const;
 
   /** Set by the graphics object when the control is attached. */
   void SetGraphics(IGraphics* pGraphics, int tag, const char* group);

@@ -4,25 +4,21 @@
 #include <cmath>
 #include <limits>
 
-#include "IGEditorDelegate.h"
+#include "IEditorDelegate.h"
 #include "IGraphicsImage.h"
-#include "IPlugAPIBase.h"
 
 namespace iplug
 {
 namespace igraphics
 {
-IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
+IGraphics::IGraphics(IEditorDelegate& dlg, int w, int h, int fps, float scale)
 : mDelegate(&dlg), mWidth(w), mHeight(h), mFPS(fps), mDrawScale(scale), mMinScale(scale * 0.5f),
   mMaxScale(scale * 2.f), mMinWidth(w / 2), mMaxWidth(w * 2), mMinHeight(h / 2), mMaxHeight(h * 2)
 {
   // The plug-in's configuration holds the editor's size limits; a bare delegate keeps half and twice the size.
-  if (const auto* plug = dynamic_cast<const IPluginBase*>(mDelegate))
-  {
-    if (plug->GetMinWidth() > 0 && plug->GetMaxWidth() >= plug->GetMinWidth() && plug->GetMinHeight() > 0 &&
-        plug->GetMaxHeight() >= plug->GetMinHeight())
-      SetSizeConstraints(plug->GetMinWidth(), plug->GetMaxWidth(), plug->GetMinHeight(), plug->GetMaxHeight());
-  }
+  int minW = 0, maxW = 0, minH = 0, maxH = 0;
+  if (dlg.GetEditorSizeLimits(minW, maxW, minH, maxH) && minW > 0 && maxW >= minW && minH > 0 && maxH >= minH)
+    SetSizeConstraints(minW, maxW, minH, maxH);
   mNPendingValues = std::max(0, dlg.NParams());
   mPendingValues = std::make_unique<std::atomic<double>[]>(static_cast<size_t>(mNPendingValues));
   for (int i = 0; i < mNPendingValues; ++i)
@@ -102,8 +98,7 @@ bool IGraphics::ProcessPendingResize()
 
 void IGraphics::InformHostOfResize()
 {
-  if (auto* plug = dynamic_cast<IPlugAPIBase*>(mDelegate))
-    plug->EditorResize(PixelWidth(), PixelHeight());
+  mDelegate->EditorResizeFromUI(PixelWidth(), PixelHeight());
 }
 
 void IGraphics::SetScreenScale(float scale)

@@ -15,9 +15,10 @@
 
 namespace iplug
 {
+class IEditorDelegate;
+
 namespace igraphics
 {
-class IGEditorDelegate;
 
 /** The editor's graphics object: its logical size, draw scale and limits, its controls, the bitmaps and fonts
  *  they use, and the software frame buffer they are drawn into. The platform window (IGraphicsWin) shows that
@@ -26,12 +27,13 @@ class IGEditorDelegate;
  *  Sizes: the logical size (Width, Height) times the draw scale is the window's size in the screen's points;
  *  times the screen scale as well, its size in device pixels (the frame buffer's size).
  *  Everything here runs on the user-interface thread, except the getters of the size and scale and
- *  PostResize, which any thread may call. The operations the editor delegate calls are virtual or inline, so
- *  that the framework core needs no link-time symbol of the graphics layer. */
+ *  PostResize, which any thread may call. The delegate is the framework core's IEditorDelegate: what the drawing
+ *  layer needs of the plug-in (its parameters, the edits it reports, the editor's size limits and the host's
+ *  window size) is declared there. */
 class IGraphics
 {
 public:
-  IGraphics(IGEditorDelegate& dlg, int w, int h, int fps = 0, float scale = 1.f);
+  IGraphics(IEditorDelegate& dlg, int w, int h, int fps = 0, float scale = 1.f);
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
   virtual ~IGraphics();
@@ -42,7 +44,7 @@ public:
   float GetDrawScale() const { return mDrawScale.load(); }
   float GetScreenScale() const { return mScreenScale; }
   float GetTotalScale() const { return GetDrawScale() * mScreenScale; }
-  IGEditorDelegate* GetDelegate() const { return mDelegate; }
+  IEditorDelegate* GetDelegate() const { return mDelegate; }
   IRECT GetBounds() const { return IRECT(0.f, 0.f, float(Width()), float(Height())); }
   /** The window in the screen's points and in device pixels. */
   int WindowWidth() const { return static_cast<int>(Width() * GetDrawScale()); }
@@ -158,7 +160,7 @@ protected:
   void InformHostOfResize();
   IRECT ToDevice(const IRECT& logical) const;
 
-  IGEditorDelegate* mDelegate;
+  IEditorDelegate* mDelegate;
   std::atomic<int> mWidth;
   std::atomic<int> mHeight;
   int mFPS;

@@ -16,7 +16,7 @@ namespace igraphics
 class IGraphicsWin : public IGraphics
 {
 public:
-  IGraphicsWin(IGEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
+  IGraphicsWin(IEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
   ~IGraphicsWin() override;
 
   /** The module whose resources hold the bitmaps and fonts. On Linux they are compiled into the module and

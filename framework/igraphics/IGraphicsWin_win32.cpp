@@ -186,7 +186,7 @@ LRESULT CALLBACK IGraphicsWin::Platform::WndProc(HWND hWnd, UINT msg, WPARAM wPa
   return DefWindowProcW(hWnd, msg, wParam, lParam);
 }
 
-IGraphicsWin::IGraphicsWin(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
+IGraphicsWin::IGraphicsWin(IEditorDelegate& dlg, int w, int h, int fps, float scale)
 : IGraphics(dlg, w, h, fps, scale), mPlatform(std::make_unique<Platform>())
 {
 }

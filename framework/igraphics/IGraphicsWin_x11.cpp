@@ -117,7 +117,7 @@ IMouseMod ModFromState(unsigned int state, bool left, bool right)
 }
 } // namespace
 
-IGraphicsWin::IGraphicsWin(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
+IGraphicsWin::IGraphicsWin(IEditorDelegate& dlg, int w, int h, int fps, float scale)
 : IGraphics(dlg, w, h, fps, scale), mPlatform(std::make_unique<Platform>())
 {
 }

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "../core/IPlugAPIBase.h"
+#include "../plugbase/IPlugAPIBase.h"
 #include "../core/IPlugLatencyDelay.h"
 #include "../core/IPlugProcessBuffers.h"
 #include "../core/IPlugProcessor.h"

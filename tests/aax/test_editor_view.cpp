@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "AAXEditorHost.h"
+#include "IGraphics.h"
 #include "IPlugAAX.h"
 #include "Tarvelo.h"
 

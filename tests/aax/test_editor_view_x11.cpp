@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "AAXEditorHost.h"
+#include "IGraphics.h"
 #include "IPlugAAX.h"
 #include "Tarvelo.h"
 #include "Xvfb.h"

@@ -33,6 +33,7 @@ public:
     SetParameterValue(paramIdx, normalizedValue);
   }
   void EndInformHostOfParamChangeFromUI(int paramIdx) override { EndInformHostOfParamChange(paramIdx); }
+  bool EditorResizeFromUI(int width, int height) override { return EditorResize(width, height); }
 
   Timer* GetIdleTimer() const { return mTimer; }
 

@@ -35,6 +35,15 @@ IPluginBase::IPluginBase(const Config& config)
 
 IPluginBase::~IPluginBase() = default;
 
+bool IPluginBase::GetEditorSizeLimits(int& minWidth, int& maxWidth, int& minHeight, int& maxHeight) const
+{
+  minWidth = mMinWidth;
+  maxWidth = mMaxWidth;
+  minHeight = mMinHeight;
+  maxHeight = mMaxHeight;
+  return true;
+}
+
 int IPluginBase::GetPluginVersion(bool decimal) const
 {
   if (!decimal)

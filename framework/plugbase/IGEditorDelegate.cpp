@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "IGraphics.h"
+
 namespace iplug
 {
 namespace igraphics

@@ -38,6 +38,8 @@ public:
   int GetMaxWidth() const { return mMaxWidth; }
   int GetMinHeight() const { return mMinHeight; }
   int GetMaxHeight() const { return mMaxHeight; }
+  /** The configuration's editor size limits. */
+  bool GetEditorSizeLimits(int& minWidth, int& maxWidth, int& minHeight, int& maxHeight) const override;
 
   int NPresets() const { return mNPresets; }
   const char* GetPresetName(int idx) const { return idx >= 0 && idx < mNPresets ? "empty" : ""; }

@@ -7,12 +7,13 @@
 
 #include "IByteChunk.h"
 #include "IEditorDelegate.h"
-#include "../igraphics/IGraphics.h"
 
 namespace iplug
 {
 namespace igraphics
 {
+class IGraphics;
+
 /** The editor delegate of a bitmap editor: the two functions that build the editor, the open graphics object
  *  (owned here while the editor is open) and the editor size remembered between openings and in saved state. */
 class IGEditorDelegate : public IEditorDelegate

@@ -1,0 +1,53 @@
+# cmake -DFRAMEWORK_DIR=<dir> -P check_layers.cmake
+cmake_minimum_required(VERSION 3.25)
+# Fails when a file of one framework layer includes a header of a layer that is not below it. A header is
+# known by its file name, which is unique across the layers (the include paths find it by that name).
+
+# <layer>: the layers its files may include, itself first.
+set(layers core os igraphics plugbase vst3 aax)
+set(allowed_core core)
+set(allowed_os os)
+set(allowed_igraphics igraphics core os)
+set(allowed_plugbase plugbase igraphics core os)
+set(allowed_vst3 vst3 plugbase igraphics core os)
+set(allowed_aax aax plugbase igraphics core os)
+
+if(NOT IS_DIRECTORY "${FRAMEWORK_DIR}")
+  message(FATAL_ERROR "no framework folder at '${FRAMEWORK_DIR}'")
+endif()
+
+foreach(layer IN LISTS layers)
+  if(NOT IS_DIRECTORY "${FRAMEWORK_DIR}/${layer}")
+    message(FATAL_ERROR "the framework has no layer ${layer} (${FRAMEWORK_DIR}/${layer})")
+  endif()
+  file(GLOB headers RELATIVE "${FRAMEWORK_DIR}/${layer}" "${FRAMEWORK_DIR}/${layer}/*.h")
+  foreach(header IN LISTS headers)
+    if(DEFINED layer_of_${header})
+      message(FATAL_ERROR "${header} is in both ${layer_of_${header}} and ${layer}")
+    endif()
+    set(layer_of_${header} ${layer})
+  endforeach()
+endforeach()
+
+set(violations "")
+foreach(layer IN LISTS layers)
+  file(GLOB sources "${FRAMEWORK_DIR}/${layer}/*.h" "${FRAMEWORK_DIR}/${layer}/*.cpp")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+      get_filename_component(name "${included}" NAME)
+      if(NOT DEFINED layer_of_${name})
+        continue()
+      endif()
+      if(NOT layer_of_${name} IN_LIST allowed_${layer})
+        get_filename_component(file "${source}" NAME)
+        string(APPEND violations "\n  ${layer}/${file} includes ${layer_of_${name}}/${name}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "framework layers include upwards or sideways:${violations}")
+endif()
