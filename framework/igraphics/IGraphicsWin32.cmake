@@ -22,8 +22,12 @@ add_library(tarvelo_framework_igraphics STATIC
   IControl.cpp
   IGraphics.cpp
   IGraphicsCanvas.cpp
+  IGraphicsControls.cpp
+  IGraphicsDrawing.cpp
   IGraphicsFont.cpp
   IGraphicsImage.cpp
+  IGraphicsLoading.cpp
+  IGraphicsPointer.cpp
   IGraphicsResources.cpp
   IGraphicsResources_win.cpp
   IGraphicsWin_win32.cpp
