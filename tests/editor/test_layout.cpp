@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "EditorFixture.h"
 
@@ -220,4 +222,131 @@ TEST(EditorLayout, ButtonsShowTheirSwitchState)
     EXPECT_EQ(dynamic_cast<IBSwitchControl*>(editor.control(i))->FrameForValue(editor.control(i)->GetValue()), 1);
   for (int i = kFirstSwitch + 3; i < kFirstSwitch + 6; ++i)
     EXPECT_EQ(dynamic_cast<IBSwitchControl*>(editor.control(i))->FrameForValue(editor.control(i)->GetValue()), 0);
+}
+
+// Invariants of the skin that hold whatever the coordinates: they catch a control that is bound twice or not
+// at all, moved off the panel or onto another control, or attached in the wrong place of the list.
+
+TEST(EditorLayout, EveryParameterIsBoundByExactlyOneControl)
+{
+  OpenEditor editor;
+  IGraphics& g = editor.ui();
+  ASSERT_EQ(editor.plug->NParams(), kNumParams);
+  std::vector<int> bound(kNumParams, 0);
+  for (int i = 0; i < g.NControls(); ++i)
+  {
+    const int paramIdx = g.GetControl(i)->GetParamIdx();
+    if (paramIdx == iplug::kNoParameter)
+      continue;
+    ASSERT_GE(paramIdx, 0) << "list position " << i;
+    ASSERT_LT(paramIdx, kNumParams) << "list position " << i;
+    ++bound[static_cast<size_t>(paramIdx)];
+  }
+  for (int p = 0; p < kNumParams; ++p)
+    EXPECT_EQ(bound[static_cast<size_t>(p)], 1) << "parameter " << editor.plug->GetParam(p)->GetName() << " (" << p
+                                                << ")";
+  // Only the background is bound to nothing, and neither is the handle nor the bubble.
+  EXPECT_EQ(g.GetControl(0)->GetParamIdx(), iplug::kNoParameter);
+  EXPECT_EQ(g.NControls(), kNumParams + 1);
+  EXPECT_EQ(g.GetCornerResizer()->GetParamIdx(), iplug::kNoParameter);
+  EXPECT_EQ(g.GetBubbleControl()->GetParamIdx(), iplug::kNoParameter);
+}
+
+namespace
+{
+bool Inside(const IRECT& inner, const IRECT& outer)
+{
+  return inner.L >= outer.L && inner.T >= outer.T && inner.R <= outer.R && inner.B <= outer.B;
+}
+} // namespace
+
+TEST(EditorLayout, EveryControlLiesOnThePanelAndNoTwoOverlap)
+{
+  OpenEditor editor;
+  IGraphics& g = editor.ui();
+  const IRECT panel(0.f, 0.f, 997.f, 612.f);
+  ASSERT_EQ(g.GetBounds(), panel);
+
+  // The background is the panel itself (one pixel wider); every other control lies on it, the handle too.
+  std::vector<const IControl*> controls;
+  for (int i = 1; i < g.NControls(); ++i)
+    controls.push_back(g.GetControl(i));
+  controls.push_back(g.GetCornerResizer());
+  EXPECT_TRUE(Inside(panel, g.GetControl(0)->GetRECT())) << "the background covers the whole panel";
+
+  for (size_t i = 0; i < controls.size(); ++i)
+  {
+    const IRECT& r = controls[i]->GetRECT();
+    SCOPED_TRACE(testing::Message() << "control " << i + 1 << " (parameter " << controls[i]->GetParamIdx() << ")");
+    EXPECT_FALSE(r.Empty());
+    EXPECT_TRUE(Inside(r, panel)) << r.L << ", " << r.T << " to " << r.R << ", " << r.B;
+    for (size_t j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(r.Intersects(controls[j]->GetRECT())) << "overlaps control " << j + 1 << " (parameter "
+                                                         << controls[j]->GetParamIdx() << ")";
+  }
+}
+
+TEST(EditorLayout, ListOrderIsBackgroundSwitchesKnobsNeedles)
+{
+  OpenEditor editor;
+  IGraphics& g = editor.ui();
+  ASSERT_EQ(g.NControls(), kNumListed);
+  auto kindAt = [&](int i) {
+    IControl* c = g.GetControl(i);
+    if (i == 0)
+      return typeid(*c) == typeid(IBitmapControl) ? 'g' : '?';
+    if (dynamic_cast<IBSwitchControl*>(c))
+      return 's';
+    if (dynamic_cast<IBKnobControl*>(c))
+      return 'k';
+    return typeid(*c) == typeid(IBitmapControl) ? 'n' : '?';
+  };
+  std::string kinds;
+  for (int i = 0; i < g.NControls(); ++i)
+    kinds += kindAt(i);
+  EXPECT_EQ(kinds, "g" + std::string(8, 's') + std::string(20, 'k') + std::string(3, 'n'));
+  // Knobs follow the parameter order (0 to 19), the needles the band order.
+  for (int i = kFirstKnob; i < kFirstNeedle; ++i)
+    EXPECT_EQ(g.GetControl(i)->GetParamIdx(), i - kFirstKnob) << "list position " << i;
+  for (int band = 0; band < 3; ++band)
+    EXPECT_EQ(g.GetControl(kFirstNeedle + band)->GetParamIdx(), kLowMeter + band);
+}
+
+namespace
+{
+// The canvas pixels inside a logical rectangle (screen scale 1: one device pixel per logical pixel).
+std::vector<unsigned char> PixelsIn(const IGraphics& g, const IRECT& r)
+{
+  const Canvas& c = g.GetCanvas();
+  std::vector<unsigned char> out;
+  for (int y = int(r.T); y < int(r.B); ++y)
+    for (int x = int(r.L); x < int(r.R); ++x)
+    {
+      const unsigned char* px = c.Data() + (size_t(y) * c.Width() + x) * 4;
+      out.insert(out.end(), px, px + 4);
+    }
+  return out;
+}
+} // namespace
+
+TEST(EditorLayout, DrawingFollowsTheListThenTheHandle)
+{
+  OpenEditor editor;
+  IGraphics& g = editor.ui();
+  g.DrawAll();
+  std::vector<std::vector<unsigned char>> shown;
+  for (int i = 1; i < g.NControls(); ++i)
+    shown.push_back(PixelsIn(g, g.GetControl(i)->GetRECT()));
+  const IRECT handle = g.GetCornerResizer()->GetRECT();
+  const std::vector<unsigned char> withHandle = PixelsIn(g, handle);
+
+  // With everything but the background hidden, each control's place shows only the panel: so the controls
+  // were drawn over the background, later in the list, and the handle after the list.
+  for (int i = 1; i < g.NControls(); ++i)
+    g.GetControl(i)->Hide(true);
+  g.GetCornerResizer()->Hide(true);
+  g.DrawAll();
+  for (int i = 1; i < g.NControls(); ++i)
+    EXPECT_NE(PixelsIn(g, g.GetControl(i)->GetRECT()), shown[size_t(i - 1)]) << "list position " << i;
+  EXPECT_NE(PixelsIn(g, handle), withHandle);
 }
