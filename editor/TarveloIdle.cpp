@@ -8,5 +8,5 @@ void Tarvelo::OnIdle()
     return;
   constexpr int kMeterSlots[3] = {kLowMeter, kMidMeter, kHighMeter};
   for (int band = 0; band < 3; ++band)
-    SendParameterValueFromDelegate(kMeterSlots[band], meterValues[band].load(std::memory_order_relaxed), false);
+    SendParameterValueFromDelegate(kMeterSlots[band], engine.meterValues[band].load(std::memory_order_relaxed), false);
 }

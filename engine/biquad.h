@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "simd.h"
+
 /** Conversion to single precision, nearest, ties to even; a value beyond the single-precision range becomes the
  *  largest finite value of its sign instead of an infinity, which a filter's state would turn into NaN for good.
  *  Every value that narrows to a finite number keeps its bits. */
@@ -44,6 +46,21 @@ public:
     calcBiquad();
   }
 
+  /** Takes other's specification: its type, Fc, Q and peakGain and the coefficients that setBiquad computed from
+   *  them, the same values as setBiquad with those arguments without a second pow and tan. Keeps z1 and z2. */
+  void specifyAs(const biquad& other)
+  {
+    type = other.type;
+    Fc = other.Fc;
+    Q = other.Q;
+    peakGain = other.peakGain;
+    a0 = other.a0;
+    a1 = other.a1;
+    a2 = other.a2;
+    b1 = other.b1;
+    b2 = other.b2;
+  }
+
   float process(float in)
   {
     const double x = in;
@@ -67,4 +84,36 @@ public:
 
 private:
   void calcBiquad();
+};
+
+/** Two biquads stepped side by side, one per lane (left and right, or two filters fed in the same order): each
+ *  lane is biquad::process of its filter to the bit, narrowing included. A working copy: construct it from the
+ *  filters, step it, then store the state back. */
+struct biquadPair
+{
+  biquadPair(const biquad& first, const biquad& second)
+    : a0{first.a0, second.a0}, a1{first.a1, second.a1}, a2{first.a2, second.a2}, b1{first.b1, second.b1},
+      b2{first.b2, second.b2}, z1{first.z1, second.z1}, z2{first.z2, second.z2}
+  {
+  }
+
+  void storeState(biquad& first, biquad& second) const
+  {
+    first.z1 = z1[0];
+    second.z1 = z1[1];
+    first.z2 = z2[0];
+    second.z2 = z2[1];
+  }
+
+  /** One process step of each filter: the input narrowed to single precision, the output too (widened again). */
+  v2d step(v2d in)
+  {
+    const v2d x = narrowed(in);
+    const v2d out = x * a0 + z1;
+    z1 = (x * a1 + z2) - b1 * out;
+    z2 = x * a2 - b2 * out;
+    return narrowed(out);
+  }
+
+  v2d a0, a1, a2, b1, b2, z1, z2;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decibels.h"
 #include "envFollower.h"
 
 /** Gain computer: a static curve (threshold, ratio, soft knee) on the level of a peak envelope. */
@@ -17,18 +18,33 @@ public:
   {
     const double m = b > a ? b : a;
     step(std::fabs(m));
-    const double level = std::log(std::fabs(envelope)) * 8.685889638065037;
+    return gainFromLogEnvelope(std::log(std::fabs(envelope)));
+  }
+
+  /** The second half of gainComputer, for a caller that forms ln|envelope| itself (many at once): the slope from
+   *  the ratio, then the curve; stores and returns the gain reduction in dB. */
+  double gainFromLogEnvelope(double logEnvelope)
+  {
+    const double level = logEnvelope * kLnToDb;
     slope = hardLimit ? 1.0 : 1.0 - 1.0 / ratio;
     gainReduction = curve(level);
     return gainReduction;
   }
 
+  /** gainFromLogEnvelope of three compressors side by side over n frames (n may be 0), each followed by a new
+   *  ratio as the chain hands it over: at frame i, lane b of x holds ln|envelope| of compressors[b] and receives
+   *  compressors[b]->gainFromLogEnvelope(x[i][b]), after which compressors[b]->setRatio(ratioOffset[i] +
+   *  ratioBase[b]) runs. The same values to the bit, and the same compressor state afterwards, as those calls
+   *  frame by frame. The fourth lane of a frame is padding: 0.0 there stays 0.0. */
+  static void gainsSideBySide(compressor* const (&compressors)[3], double (*x)[4], const double* ratioOffset,
+                              const double (&ratioBase)[3], int n);
+
   double process(double in) override
   {
     step(std::fabs(in));
-    const double level = std::log(std::fabs(envelope)) * 8.685889638065037;
+    const double level = std::log(std::fabs(envelope)) * kLnToDb;
     gainReduction = curve(level);
-    return in * std::exp(gainReduction * 0.1151292546497);
+    return in * std::exp(gainReduction * kDbToGain);
   }
 
   void setRatio(double value)

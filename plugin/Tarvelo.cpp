@@ -4,8 +4,6 @@
 
 #include "TarveloEditor.h"
 
-
-
 iplug::Config Tarvelo::MakeConfig()
 {
   iplug::Config config;
@@ -85,37 +83,37 @@ void Tarvelo::OnParamChange(int paramIdx)
 
   switch (paramIdx)
   {
-    case kLowAttack: lowAttack.store(v, relaxed); break;
-    case kLowRelease: lowRelease.store(v, relaxed); break;
-    case kLowInput: lowInput.store(v, relaxed); break;
-    case kLowOutput: lowOutput.store(v * 0.5, relaxed); break;
-    case kLowMix: lowMix.store(v / 100.0, relaxed); break;
-    case kMidAttack: midAttack.store(v, relaxed); break;
-    case kMidRelease: midRelease.store(v, relaxed); break;
-    case kMidInput: midInput.store(v, relaxed); break;
-    case kMidOutput: midOutput.store(v * 0.5, relaxed); break;
-    case kMidMix: midMix.store(v / 100.0, relaxed); break;
-    case kHighAttack: highAttack.store(v, relaxed); break;
-    case kHighRelease: highRelease.store(v, relaxed); break;
-    case kHighInput: highInput.store(v * 1.5, relaxed); break;
-    case kHighOutput: highOutput.store(v * 0.5, relaxed); break;
-    case kHighMix: highMix.store(v / 100.0, relaxed); break;
-    case kLowCrossover: lowCrossover.store(v, relaxed); break;
-    case kHighCrossover: highCrossover.store(v, relaxed); break;
-    case kInput: inputGain.store(db2gain(v), relaxed); break;
-    case kOutput: outputGain.store(db2gain(v), relaxed); break;
-    case kMix: mix.store(v / 100.0, relaxed); break;
-    case kLowSidechain: lowSidechain.store(static_cast<int32_t>(v), relaxed); break;
-    case kMidSidechain: midSidechain.store(static_cast<int32_t>(v), relaxed); break;
-    case kHighSidechain: highSidechain.store(static_cast<int32_t>(v), relaxed); break;
-    case kLowBypass: lowActive.store(static_cast<int32_t>(v), relaxed); break;
-    case kMidBypass: midActive.store(static_cast<int32_t>(v), relaxed); break;
-    case kHighBypass: highActive.store(static_cast<int32_t>(v), relaxed); break;
+    case kLowAttack: engine.lowAttack.store(v, relaxed); break;
+    case kLowRelease: engine.lowRelease.store(v, relaxed); break;
+    case kLowInput: engine.lowInput.store(v, relaxed); break;
+    case kLowOutput: engine.lowOutput.store(v * 0.5, relaxed); break;
+    case kLowMix: engine.lowMix.store(v / 100.0, relaxed); break;
+    case kMidAttack: engine.midAttack.store(v, relaxed); break;
+    case kMidRelease: engine.midRelease.store(v, relaxed); break;
+    case kMidInput: engine.midInput.store(v, relaxed); break;
+    case kMidOutput: engine.midOutput.store(v * 0.5, relaxed); break;
+    case kMidMix: engine.midMix.store(v / 100.0, relaxed); break;
+    case kHighAttack: engine.highAttack.store(v, relaxed); break;
+    case kHighRelease: engine.highRelease.store(v, relaxed); break;
+    case kHighInput: engine.highInput.store(v * 1.5, relaxed); break;
+    case kHighOutput: engine.highOutput.store(v * 0.5, relaxed); break;
+    case kHighMix: engine.highMix.store(v / 100.0, relaxed); break;
+    case kLowCrossover: engine.lowCrossover.store(v, relaxed); break;
+    case kHighCrossover: engine.highCrossover.store(v, relaxed); break;
+    case kInput: engine.inputGain.store(db2gain(v), relaxed); break;
+    case kOutput: engine.outputGain.store(db2gain(v), relaxed); break;
+    case kMix: engine.mix.store(v / 100.0, relaxed); break;
+    case kLowSidechain: engine.lowSidechain.store(static_cast<int32_t>(v), relaxed); break;
+    case kMidSidechain: engine.midSidechain.store(static_cast<int32_t>(v), relaxed); break;
+    case kHighSidechain: engine.highSidechain.store(static_cast<int32_t>(v), relaxed); break;
+    case kLowBypass: engine.lowActive.store(static_cast<int32_t>(v), relaxed); break;
+    case kMidBypass: engine.midActive.store(static_cast<int32_t>(v), relaxed); break;
+    case kHighBypass: engine.highActive.store(static_cast<int32_t>(v), relaxed); break;
     case kBypass:
     {
       const int32_t n = static_cast<int32_t>(v);
       if (n == 0 || n == 1)
-        active.store(n, relaxed);
+        engine.active.store(n, relaxed);
       break;
     }
     case kOversampling:
@@ -123,8 +121,8 @@ void Tarvelo::OnParamChange(int paramIdx)
       const int32_t n = static_cast<int32_t>(v);
       if (n == 0 || n == 1)
       {
-        oversampling.store(n == 1 ? 2 : 0, relaxed);
-        latencySamples.store(n == 1 ? 64 : 0, relaxed);
+        engine.oversampling.store(n == 1 ? 2 : 0, relaxed);
+        engine.latencySamples.store(n == 1 ? 64 : 0, relaxed);
       }
       break;
     }

@@ -88,11 +88,11 @@ TEST(AAXGlue, HostUpdatesReachTheEngineSettings)
     double expected;
   };
   const Case doubles[] = {
-    {"3", 1.0, &plug.lowInput, 40.0},    // kLowInput
-    {"4", 1.0, &plug.lowOutput, 20.0},   // kLowOutput, halved
-    {"13", 1.0, &plug.highInput, 60.0},  // kHighInput, times 1.5
-    {"18", 0.75, &plug.inputGain, std::pow(10.0, 0.5)}, // kInput at +10 dB
-    {"20", 0.5, &plug.mix, 0.5},         // kMix
+    {"3", 1.0, &plug.engine.lowInput, 40.0},    // kLowInput
+    {"4", 1.0, &plug.engine.lowOutput, 20.0},   // kLowOutput, halved
+    {"13", 1.0, &plug.engine.highInput, 60.0},  // kHighInput, times 1.5
+    {"18", 0.75, &plug.engine.inputGain, std::pow(10.0, 0.5)}, // kInput at +10 dB
+    {"20", 0.5, &plug.engine.mix, 0.5},         // kMix
   };
   for (const Case& c : doubles)
   {
@@ -103,10 +103,10 @@ TEST(AAXGlue, HostUpdatesReachTheEngineSettings)
   }
 
   EXPECT_EQ(instance.effect().UpdateParameterNormalizedValue("31", 1.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
-  EXPECT_EQ(plug.oversampling.load(), 2);
-  EXPECT_EQ(plug.latencySamples.load(), 64);
+  EXPECT_EQ(plug.engine.oversampling.load(), 2);
+  EXPECT_EQ(plug.engine.latencySamples.load(), 64);
   EXPECT_EQ(instance.effect().UpdateParameterNormalizedValue("30", 0.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
-  EXPECT_EQ(plug.active.load(), 0);
+  EXPECT_EQ(plug.engine.active.load(), 0);
 
   EXPECT_EQ(instance.effect().UpdateParameterNormalizedValue("21", 1.0, AAX_eUpdateSource_Parameter),
             AAX_ERROR_INVALID_PARAMETER_ID)
@@ -133,7 +133,7 @@ TEST(AAXGlue, EditorEditsGoToTheHostsAutomation)
   ASSERT_EQ(automation.sets.size(), 1u);
   EXPECT_EQ(automation.sets[0].first, "5");
   EXPECT_EQ(automation.sets[0].second, 0.25);
-  EXPECT_EQ(plug.lowMix.load(), 0.25) << "the edit is announced at once";
+  EXPECT_EQ(plug.engine.lowMix.load(), 0.25) << "the edit is announced at once";
 
   plug.BeginInformHostOfParamChangeFromUI(kMidMeter);
   plug.SendParameterValueFromUI(kMidMeter, 1.0);

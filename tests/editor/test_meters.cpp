@@ -31,7 +31,7 @@ TEST(MeterHandOver, FrameTable)
   for (const Case& c : cases)
   {
     for (int band = 0; band < 3; ++band)
-      editor.plug->meterValues[band].store(c.value);
+      editor.plug->engine.meterValues[band].store(c.value);
     editor.plug->OnIdle();
     for (int band = 0; band < 3; ++band)
       EXPECT_EQ(NeedleFrame(editor, band), c.frame) << c.reduction << " band " << band;
@@ -41,9 +41,9 @@ TEST(MeterHandOver, FrameTable)
 TEST(MeterHandOver, EachBandGoesToItsOwnNeedle)
 {
   OpenEditor editor;
-  editor.plug->meterValues[0].store(1.0);
-  editor.plug->meterValues[1].store(0.501);
-  editor.plug->meterValues[2].store(0.1);
+  editor.plug->engine.meterValues[0].store(1.0);
+  editor.plug->engine.meterValues[1].store(0.501);
+  editor.plug->engine.meterValues[2].store(0.1);
   editor.plug->OnIdle();
   EXPECT_EQ(NeedleFrame(editor, 0), 80);
   EXPECT_EQ(NeedleFrame(editor, 1), 40);
@@ -55,7 +55,7 @@ TEST(MeterHandOver, EachBandGoesToItsOwnNeedle)
 TEST(MeterHandOver, WithoutAnEditorNothingHappensAndOpeningShowsTheSlotsUntilTheNextTick)
 {
   auto plug = std::make_unique<Tarvelo>(iplug::InstanceInfo{});
-  plug->meterValues[0].store(0.5);
+  plug->engine.meterValues[0].store(0.5);
   plug->OnIdle();
   EXPECT_EQ(plug->GetUI(), nullptr);
   plug->OpenWindow(nullptr);
@@ -75,7 +75,7 @@ TEST(MeterHandOver, AnUnchangedValueDoesNotRedrawTheNeedle)
   editor.plug->OnIdle();
   IRECT dirty;
   EXPECT_FALSE(editor.ui().IsDirty(dirty));
-  editor.plug->meterValues[2].store(0.9);
+  editor.plug->engine.meterValues[2].store(0.9);
   editor.plug->OnIdle();
   ASSERT_TRUE(editor.ui().IsDirty(dirty));
   EXPECT_EQ(dirty, editor.control(kFirstNeedle + 2)->GetRECT());

@@ -88,9 +88,9 @@ void Pose(Tarvelo& plug)
   plug.GetParam(kLowSidechain)->Set(1.0);
   plug.GetParam(kMidBypass)->Set(0.0);
   plug.OnUIOpen();
-  plug.meterValues[0].store(1.0);
-  plug.meterValues[1].store(0.501);
-  plug.meterValues[2].store(0.1);
+  plug.engine.meterValues[0].store(1.0);
+  plug.engine.meterValues[1].store(0.501);
+  plug.engine.meterValues[2].store(0.1);
   plug.OnIdle();
 }
 

@@ -362,7 +362,7 @@ TEST_F(X11View, ShowsTheSkinAndRunsOnTheHostLoop)
   EXPECT_NE(std::find(intervals.begin(), intervals.end(), 16.0), intervals.end());
   EXPECT_NE(std::find(intervals.begin(), intervals.end(), 20.0), intervals.end());
 
-  plug->meterValues[1].store(0.501);
+  plug->engine.meterValues[1].store(0.501);
   auto* needle = dynamic_cast<iplug::igraphics::IBitmapControl*>(plug->GetUI()->GetControl(30));
   EXPECT_TRUE(frame->RunUntil([&] { return needle->FrameForValue(needle->GetValue()) == 40; }));
   Settle();
@@ -478,7 +478,7 @@ TEST_F(X11View, HostWindowDestroyedBeforeTheViewIsRemoved)
   XDestroyWindow(display, parent);
   XSync(display, False);
   frame->Run(80); // redraws and events after the window went must not end the process
-  plug->meterValues[0].store(0.3);
+  plug->engine.meterValues[0].store(0.3);
   frame->Run(80);
   Close(view);
   parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 997, 612, 0, 0, 0); // for teardown

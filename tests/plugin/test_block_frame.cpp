@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "PlugFixture.h"
+#include "meterBallistics.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ TEST(BlockFrame, BypassCopiesOnlyConnectedOutputChannels)
     else
       EXPECT_EQ(out[1], std::vector<double>(64, -7.0)) << "output 1 must not be written";
     for (int b = 0; b < 3; ++b)
-      EXPECT_EQ(h.plug->meterValues[b].load(), 1.0);
+      EXPECT_EQ(h.plug->engine.meterValues[b].load(), 1.0);
   }
 }
 
@@ -42,16 +43,16 @@ TEST(BlockFrame, BypassLeavesEngineStateStill)
 {
   PlugHarness h;
   h.run({noise(256, 0.8, 1), noise(256, 0.8, 2)}, 256);
-  const double offset = h.plug->denormalOffset;
-  const double z1 = h.plug->inputFilterL.z1;
-  const double env = h.plug->lowComp.envelope;
-  const double state = h.plug->meterStates[0];
+  const double offset = h.plug->engine.denormalOffset;
+  const double z1 = h.plug->engine.inputFilterL.z1;
+  const double env = h.plug->engine.lowComp.envelope;
+  const double state = h.plug->engine.meterStates[0];
   h.set(kBypass, 0);
   h.run({noise(256, 0.8, 3), noise(256, 0.8, 4)}, 256);
-  EXPECT_EQ(h.plug->denormalOffset, offset);
-  EXPECT_EQ(h.plug->inputFilterL.z1, z1);
-  EXPECT_EQ(h.plug->lowComp.envelope, env);
-  EXPECT_EQ(h.plug->meterStates[0], state);
+  EXPECT_EQ(h.plug->engine.denormalOffset, offset);
+  EXPECT_EQ(h.plug->engine.inputFilterL.z1, z1);
+  EXPECT_EQ(h.plug->engine.lowComp.envelope, env);
+  EXPECT_EQ(h.plug->engine.meterStates[0], state);
 }
 
 TEST(BlockFrame, EmptyBlocksPublishMeterStates)
@@ -59,19 +60,19 @@ TEST(BlockFrame, EmptyBlocksPublishMeterStates)
   PlugHarness h;
   h.run({}, 0);
   for (int b = 0; b < 3; ++b)
-    EXPECT_EQ(h.plug->meterValues[b].load(), 1.0);
+    EXPECT_EQ(h.plug->engine.meterValues[b].load(), 1.0);
 
   h.set(kLowInput, 40);
   h.run({noise(4096, 0.9, 1), noise(4096, 0.9, 2)}, 4096);
-  const double before = h.plug->meterStates[0];
+  const double before = h.plug->engine.meterStates[0];
   ASSERT_LT(before, 0.99) << "heavy compression should move the low meter";
 
   h.set(kBypass, 0);
   h.run({}, 16);
-  EXPECT_EQ(h.plug->meterValues[0].load(), 1.0);
+  EXPECT_EQ(h.plug->engine.meterValues[0].load(), 1.0);
   h.set(kBypass, 1);
   h.run({}, 0);
-  EXPECT_EQ(h.plug->meterValues[0].load(), before) << "after a bypass the meters resume from their states";
+  EXPECT_EQ(h.plug->engine.meterValues[0].load(), before) << "after a bypass the meters resume from their states";
 }
 
 TEST(BlockFrame, LatencyFollowsOversamplingWhileProcessing)
@@ -117,16 +118,16 @@ TEST(BlockFrame, OnResetClearsOnlyTheOutputStage)
   PlugHarness h;
   h.set(kOversampling, 1);
   h.run({noise(512, 0.5, 1), noise(512, 0.5, 2)}, 512);
-  const double z1 = h.plug->inputFilterL.z1;
-  const double env = h.plug->midComp.envelope;
-  const double offset = h.plug->denormalOffset;
+  const double z1 = h.plug->engine.inputFilterL.z1;
+  const double env = h.plug->engine.midComp.envelope;
+  const double offset = h.plug->engine.denormalOffset;
   h.plug->OnReset();
-  EXPECT_EQ(h.plug->inputFilterL.z1, z1);
-  EXPECT_EQ(h.plug->midComp.envelope, env);
-  EXPECT_EQ(h.plug->denormalOffset, offset);
+  EXPECT_EQ(h.plug->engine.inputFilterL.z1, z1);
+  EXPECT_EQ(h.plug->engine.midComp.envelope, env);
+  EXPECT_EQ(h.plug->engine.denormalOffset, offset);
 
   // Empty delay lines: a silent sample comes out as the offset's residue alone.
-  for (halfbandFir* f : {&h.plug->upsamplerL, &h.plug->upsamplerR, &h.plug->downsamplerL, &h.plug->downsamplerR})
+  for (halfbandFir* f : {&h.plug->engine.upsamplerL, &h.plug->engine.upsamplerR, &h.plug->engine.downsamplerL, &h.plug->engine.downsamplerR})
     EXPECT_EQ(std::fabs(f->process(0.0)), 1e-15);
 }
 
@@ -138,19 +139,19 @@ TEST(BlockFrame, MetersFollowAGainStep)
   int n = 0;
   while (std::fabs(s - 0.5) > 0.005 && n < 100000)
   {
-    s = Tarvelo::meterBallistics(s, 0.5, fs);
+    s = meterBallistics(s, 0.5, fs);
     ++n;
   }
   EXPECT_NEAR(n / fs, 0.25, 0.03);
   n = 0;
   while (std::fabs(s - 1.0) > 0.01 && n < 100000)
   {
-    s = Tarvelo::meterBallistics(s, 1.0, fs);
+    s = meterBallistics(s, 1.0, fs);
     ++n;
   }
   EXPECT_NEAR(n / fs, 0.2, 0.03);
   for (int i = 0; i < 48000; ++i)
-    s = Tarvelo::meterBallistics(s, 1.0, fs);
+    s = meterBallistics(s, 1.0, fs);
   EXPECT_NEAR(s, 1.0, 2e-5) << "then dithers tightly around the gain";
 }
 
@@ -158,11 +159,11 @@ TEST(BlockFrame, SampleRateChangeRetunesFiltersAtTheNextBlock)
 {
   PlugHarness h(2, 44100.0);
   h.run({}, 0);
-  EXPECT_DOUBLE_EQ(h.plug->lowBandFilter.Fc, 425.0 / 44100.0);
-  EXPECT_DOUBLE_EQ(h.plug->midPeakL.Fc, 3175.0 / 44100.0);
+  EXPECT_DOUBLE_EQ(h.plug->engine.lowBandFilter.Fc, 425.0 / 44100.0);
+  EXPECT_DOUBLE_EQ(h.plug->engine.midPeakL.Fc, 3175.0 / 44100.0);
   h.plug->SetSampleRate(96000.0);
   h.run({}, 0);
-  EXPECT_DOUBLE_EQ(h.plug->lowBandFilter.Fc, 425.0 / 96000.0);
-  EXPECT_DOUBLE_EQ(h.plug->inputFilterR.Fc, 500.0 / 96000.0);
-  EXPECT_EQ(h.plug->lowComp.sampleRate, 44100.0) << "the compressors keep their own rate";
+  EXPECT_DOUBLE_EQ(h.plug->engine.lowBandFilter.Fc, 425.0 / 96000.0);
+  EXPECT_DOUBLE_EQ(h.plug->engine.inputFilterR.Fc, 500.0 / 96000.0);
+  EXPECT_EQ(h.plug->engine.lowComp.sampleRate, 44100.0) << "the compressors keep their own rate";
 }

@@ -44,8 +44,8 @@ Result runInBlocks(const std::vector<int>& sizes, bool oversampling, bool sidech
   }
   for (int b = 0; b < 3; ++b)
   {
-    r.reductionDb[b] = h.plug->reductionDb[b];
-    r.meters[b] = h.plug->meterValues[b].load();
+    r.reductionDb[b] = h.plug->engine.reductionDb[b];
+    r.meters[b] = h.plug->engine.meterValues[b].load();
   }
   return r;
 }

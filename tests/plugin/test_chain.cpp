@@ -23,10 +23,10 @@ TEST(Chain, SilenceLeavesOnlyTheOffsetResidue)
   }
   EXPECT_NE(out[0].back(), 0.0) << "the denormal offset keeps the output off exact zero";
   // ratioMod is 1 to double precision: ratios of 3, 13 and 5.
-  EXPECT_DOUBLE_EQ(h.plug->lowComp.ratio, 3.0);
-  EXPECT_DOUBLE_EQ(h.plug->highComp.ratio, 13.0);
-  EXPECT_DOUBLE_EQ(h.plug->midComp.ratio, 5.0);
-  EXPECT_EQ(h.plug->reductionDb[0], 0.0);
+  EXPECT_DOUBLE_EQ(h.plug->engine.lowComp.ratio, 3.0);
+  EXPECT_DOUBLE_EQ(h.plug->engine.highComp.ratio, 13.0);
+  EXPECT_DOUBLE_EQ(h.plug->engine.midComp.ratio, 5.0);
+  EXPECT_EQ(h.plug->engine.reductionDb[0], 0.0);
 }
 
 TEST(Chain, DryMixIsTheConditionedInputThroughTheShaper)
@@ -71,9 +71,9 @@ TEST(Chain, StageSwitchedOffPassesItsInputAndFreezesItsEqualisers)
   const auto a = on.run({in, in}, 2048);
   const auto b = off.run({in, in}, 2048);
   EXPECT_NE(a[0], b[0]);
-  EXPECT_EQ(off.plug->lowShelfL.z1, 0.0);
-  EXPECT_EQ(off.plug->lowShelfR.z2, 0.0);
-  EXPECT_NE(on.plug->lowShelfL.z1, 0.0);
+  EXPECT_EQ(off.plug->engine.lowShelfL.z1, 0.0);
+  EXPECT_EQ(off.plug->engine.lowShelfR.z2, 0.0);
+  EXPECT_NE(on.plug->engine.lowShelfL.z1, 0.0);
 }
 
 TEST(Chain, StageOnWithMixZeroStillRunsItsEqualisers)
@@ -82,7 +82,7 @@ TEST(Chain, StageOnWithMixZeroStillRunsItsEqualisers)
   h.set(kMidMix, 0);
   h.set(kMidOutput, 12); // a flat peak filter would keep a zero state
   h.run({noise(256, 0.5, 8), noise(256, 0.5, 9)}, 256);
-  EXPECT_NE(h.plug->midPeakL.z1, 0.0);
+  EXPECT_NE(h.plug->engine.midPeakL.z1, 0.0);
 }
 
 TEST(Chain, MidDetectorForms)
@@ -90,7 +90,7 @@ TEST(Chain, MidDetectorForms)
   // Without mid side-chain the band-pass never runs; with it, the side-chain feeds it.
   PlugHarness plain;
   plain.run({noise(256, 0.5, 1), noise(256, 0.5, 2), noise(256, 0.5, 3), noise(256, 0.5, 4)}, 256);
-  EXPECT_EQ(plain.plug->midBandFilter.z1, 0.0);
+  EXPECT_EQ(plain.plug->engine.midBandFilter.z1, 0.0);
 
   PlugHarness side;
   side.set(kMidSidechain, 1);
@@ -98,8 +98,8 @@ TEST(Chain, MidDetectorForms)
   side.run({std::vector<double>(4096, 0.0), std::vector<double>(4096, 0.0), sine(4096, 0.9, 3000, 44100),
             sine(4096, 0.9, 3000, 44100)},
            4096);
-  EXPECT_NE(side.plug->midBandFilter.z1, 0.0);
-  EXPECT_LT(side.plug->reductionDb[1], -1.0) << "a loud side-chain compresses a silent main input's mid band";
+  EXPECT_NE(side.plug->engine.midBandFilter.z1, 0.0);
+  EXPECT_LT(side.plug->engine.reductionDb[1], -1.0) << "a loud side-chain compresses a silent main input's mid band";
 }
 
 TEST(Chain, SidechainDetectorsListenOnlyToTheSidechain)
@@ -109,11 +109,11 @@ TEST(Chain, SidechainDetectorsListenOnlyToTheSidechain)
   h.set(kLowInput, 40);
   // Loud main input, silent side-chain: the low band must not react.
   h.run({sine(4096, 0.9, 100, 44100), sine(4096, 0.9, 100, 44100)}, 4096);
-  EXPECT_EQ(h.plug->reductionDb[0], 0.0);
+  EXPECT_EQ(h.plug->engine.reductionDb[0], 0.0);
   // Loud side-chain: it does.
   const auto loud = sine(4096, 0.9, 100, 44100);
   h.run({std::vector<double>{}, std::vector<double>{}, loud, loud}, 4096);
-  EXPECT_LT(h.plug->reductionDb[0], -1.0);
+  EXPECT_LT(h.plug->engine.reductionDb[0], -1.0);
 }
 
 TEST(Chain, OversampledQuietSignalIsTheHostRateOutputDelayed)
@@ -135,10 +135,10 @@ TEST(Chain, ThresholdChangeReachesTheCompressorOneFrameLater)
 {
   PlugHarness h;
   h.run({noise(8, 0.5, 1)}, 8);
-  EXPECT_EQ(h.plug->lowComp.threshold, 1.0);
+  EXPECT_EQ(h.plug->engine.lowComp.threshold, 1.0);
   h.set(kLowInput, 25);
   h.run({noise(1, 0.5, 2)}, 1);
-  EXPECT_EQ(h.plug->lowComp.threshold, 1.0 - 25.0) << "handed over after the gain computation of that frame";
+  EXPECT_EQ(h.plug->engine.lowComp.threshold, 1.0 - 25.0) << "handed over after the gain computation of that frame";
 }
 
 TEST(Chain, HeavyCompressionReducesLevel)
@@ -159,5 +159,5 @@ TEST(Chain, HeavyCompressionReducesLevel)
   }
   EXPECT_LT(eb, ea * 0.25) << "at least 6 dB quieter";
   for (int b2 = 0; b2 < 3; ++b2)
-    EXPECT_LT(loud.plug->meterValues[b2].load(), 0.9);
+    EXPECT_LT(loud.plug->engine.meterValues[b2].load(), 0.9);
 }

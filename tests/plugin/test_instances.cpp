@@ -25,13 +25,13 @@ TEST(Instances, MakePlugBuildsIndependentObjectsFromManyThreads)
   {
     ASSERT_NE(made[i], nullptr);
     EXPECT_EQ(made[i]->NParams(), kNumParams);
-    EXPECT_EQ(made[i]->active.load(), 1);
+    EXPECT_EQ(made[i]->engine.active.load(), 1);
     for (size_t j = 0; j < i; ++j)
       EXPECT_NE(made[i].get(), made[j].get());
   }
   made[0]->GetParam(kMix)->Set(10.0);
   made[0]->OnParamChange(kMix);
-  EXPECT_EQ(made[1]->mix.load(), 1.0);
+  EXPECT_EQ(made[1]->engine.mix.load(), 1.0);
 }
 
 TEST(Instances, EachOwnsAnIdleTimer)

@@ -149,8 +149,8 @@ TEST(ParameterTable, ObjectsAreIndependent)
   a.GetParam(kLowInput)->Set(20.0);
   a.OnParamChange(kLowInput);
   EXPECT_EQ(b.GetParam(kLowInput)->Value(), 0.0);
-  EXPECT_EQ(b.lowInput.load(), 0.0);
-  EXPECT_NE(&a.lowComp, &b.lowComp);
+  EXPECT_EQ(b.engine.lowInput.load(), 0.0);
+  EXPECT_NE(&a.engine.lowComp, &b.engine.lowComp);
 }
 
 TEST(Configuration, IdentityAndLimits)

@@ -61,7 +61,7 @@ TEST(Robustness, NonFiniteInputSamplesReadAsSilence)
     const auto b = dirty.run(withBurst, 1024);
     EXPECT_TRUE(allFinite(b[0]) && allFinite(b[1]));
     EXPECT_EQ(a, b) << "a non-finite sample behaves exactly as 0.0";
-    EXPECT_TRUE(std::isfinite(dirty.plug->lowComp.envelope));
+    EXPECT_TRUE(std::isfinite(dirty.plug->engine.lowComp.envelope));
   }
 }
 
@@ -73,9 +73,9 @@ TEST(Robustness, FiniteInputIsUntouchedBySanitising)
   const std::vector<double> edge = {std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::min(),
                                     1e300, -1e300, 0.0, -0.0};
   const auto out = h.run({edge, edge}, static_cast<int>(edge.size()));
-  EXPECT_NE(h.plug->inputFilterL.z1, 0.0) << "processed, not zeroed";
+  EXPECT_NE(h.plug->engine.inputFilterL.z1, 0.0) << "processed, not zeroed";
   EXPECT_TRUE(allFinite(out[0]) && allFinite(out[1]));
-  for (const auto& [name, value] : engineStates(*h.plug))
+  for (const auto& [name, value] : engineStates(h.plug->engine))
     EXPECT_TRUE(std::isfinite(value)) << name << " = " << value;
 }
 
@@ -96,8 +96,8 @@ TEST(Robustness, AnyPositiveSampleRateGivesFiniteOutput)
       const auto out = h.run({noise(512, 0.9, 1), noise(512, 0.9, 2), noise(512, 0.9, 3), noise(512, 0.9, 4)}, 512);
       ASSERT_TRUE(allFinite(out[0]) && allFinite(out[1])) << "block " << block;
     }
-    EXPECT_LT(h.plug->highShelfL.Fc, 0.5);
-    EXPECT_LT(h.plug->inputFilterL.Fc, 0.5);
+    EXPECT_LT(h.plug->engine.highShelfL.Fc, 0.5);
+    EXPECT_LT(h.plug->engine.inputFilterL.Fc, 0.5);
   }
 }
 
@@ -123,7 +123,7 @@ TEST(Robustness, OnlyFrequenciesFromHalfTheRateUpAreLimited)
     h.set(kLowCrossover, c.lowX);
     h.set(kHighCrossover, c.highX);
     h.run({}, 0);
-    const Tarvelo& p = *h.plug;
+    const tarveloEngine& p = h.plug->engine;
     for (const biquad* f : {&p.lowBandFilter, &p.lowShelfL, &p.lowShelfR})
       EXPECT_EQ(f->Fc, c.lowFc);
     for (const biquad* f : {&p.midBandFilter, &p.midPeakL, &p.midPeakR})
@@ -141,8 +141,8 @@ TEST(Robustness, CommonRatesKeepTheirExactFrequencies)
   h.set(kLowCrossover, 1200);
   h.set(kHighCrossover, 12000);
   h.run({}, 0);
-  EXPECT_EQ(h.plug->highBandFilter.Fc, 12000.0 / 44100.0);
-  EXPECT_EQ(h.plug->midBandFilter.Fc, (12000.0 * 0.5 + 1200.0) / 44100.0);
+  EXPECT_EQ(h.plug->engine.highBandFilter.Fc, 12000.0 / 44100.0);
+  EXPECT_EQ(h.plug->engine.midBandFilter.Fc, (12000.0 * 0.5 + 1200.0) / 44100.0);
 }
 
 TEST(Robustness, OddHostCallsAreHarmless)

@@ -7,7 +7,7 @@
 
 namespace
 {
-double setting(const Tarvelo& p, const char* name)
+double setting(const tarveloEngine& p, const char* name)
 {
   const std::pair<const char*, std::function<double()>> all[] = {
     {"lowAttack", [&] { return p.lowAttack.load(); }},       {"lowRelease", [&] { return p.lowRelease.load(); }},
@@ -41,7 +41,7 @@ double setting(const Tarvelo& p, const char* name)
 TEST(EngineSettings, HoldConvertedDefaultsAfterConstruction)
 {
   PlugHarness h;
-  const Tarvelo& p = *h.plug;
+  const tarveloEngine& p = h.plug->engine;
   const std::pair<const char*, double> expected[] = {
     {"active", 1},        {"lowActive", 1},       {"midActive", 1},       {"highActive", 1},
     {"oversampling", 0},  {"latencySamples", 0},  {"lowSidechain", 0},    {"midSidechain", 0},
@@ -92,7 +92,7 @@ TEST(EngineSettings, EachParameterConvertsIntoItsSetting)
   {
     PlugHarness h;
     h.set(c.index, c.value);
-    EXPECT_EQ(setting(*h.plug, c.setting), c.expected) << c.setting << " from " << c.value;
+    EXPECT_EQ(setting(h.plug->engine, c.setting), c.expected) << c.setting << " from " << c.value;
   }
 }
 
@@ -101,8 +101,8 @@ TEST(EngineSettings, OversamplingBackOffClearsLatency)
   PlugHarness h;
   h.set(kOversampling, 1);
   h.set(kOversampling, 0);
-  EXPECT_EQ(h.plug->oversampling.load(), 0);
-  EXPECT_EQ(h.plug->latencySamples.load(), 0);
+  EXPECT_EQ(h.plug->engine.oversampling.load(), 0);
+  EXPECT_EQ(h.plug->engine.latencySamples.load(), 0);
 }
 
 TEST(EngineSettings, MeterSlotsAndForeignIndicesChangeNothing)
@@ -113,8 +113,8 @@ TEST(EngineSettings, MeterSlotsAndForeignIndicesChangeNothing)
   p.GetParam(kLowInput)->Set(30.0); // stored but not announced
   for (int idx : {int(kLowMeter), int(kMidMeter), int(kHighMeter), 31, -1, 1000, -2147483647 - 1})
     p.OnParamChange(idx);
-  EXPECT_EQ(p.lowInput.load(), 0.0);
-  EXPECT_EQ(p.meterValues[0].load(), 1.0);
+  EXPECT_EQ(p.engine.lowInput.load(), 0.0);
+  EXPECT_EQ(p.engine.meterValues[0].load(), 1.0);
 }
 
 TEST(EngineSettings, NaNNeverReachesAParameter)
@@ -126,8 +126,8 @@ TEST(EngineSettings, NaNNeverReachesAParameter)
   p.GetParam(kMix)->SetNormalized(std::nan(""));
   p.OnParamChange(kMix);
   EXPECT_EQ(p.GetParam(kLowInput)->Value(), 12.0);
-  EXPECT_EQ(p.lowInput.load(), 12.0);
-  EXPECT_EQ(p.mix.load(), 1.0);
+  EXPECT_EQ(p.engine.lowInput.load(), 12.0);
+  EXPECT_EQ(p.engine.mix.load(), 1.0);
 }
 
 TEST(EngineSettings, AStateRestoreAnnouncesEveryParameter)
@@ -141,7 +141,7 @@ TEST(EngineSettings, AStateRestoreAnnouncesEveryParameter)
 
   PlugHarness dst;
   EXPECT_EQ(dst.plug->UnserializeState(chunk, 0), 260);
-  EXPECT_EQ(dst.plug->highInput.load(), 30.0);
-  EXPECT_EQ(dst.plug->outputGain.load(), 0.1);
-  EXPECT_EQ(dst.plug->latencySamples.load(), 64);
+  EXPECT_EQ(dst.plug->engine.highInput.load(), 30.0);
+  EXPECT_EQ(dst.plug->engine.outputGain.load(), 0.1);
+  EXPECT_EQ(dst.plug->engine.latencySamples.load(), 64);
 }

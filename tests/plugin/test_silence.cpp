@@ -39,7 +39,7 @@ TEST(Silence, NoStateIsSubnormalAfterABurstAndTwoMinutesOfSilence)
     std::array<std::vector<double>, 2> out;
     for (int b = 0; b < static_cast<int>(120.0 * kRate) / kBlock; ++b)
       out = h.run({}, kBlock);
-    for (const auto& [name, value] : engineStates(*h.plug))
+    for (const auto& [name, value] : engineStates(h.plug->engine))
       EXPECT_NE(std::fpclassify(value), FP_SUBNORMAL) << name << " = " << value;
     for (const auto& channel : out)
     {

@@ -168,7 +168,7 @@ TEST(SavedState, MissingValueTakesLimitedZero)
   const auto state = makeState(0, 0, 0.f, {});
   EXPECT_EQ(h.plug->UnserializeState(state, 0), -1);
   EXPECT_EQ(h.plug->GetParam(kLowAttack)->Value(), 1.0); // 0 ms limited to its 1 ms minimum
-  EXPECT_EQ(h.plug->lowAttack.load(), 1.0);              // and announced
+  EXPECT_EQ(h.plug->engine.lowAttack.load(), 1.0);              // and announced
 }
 
 TEST(SavedState, BytesAfterTheStateAreIgnoredAndStartPositionHonoured)
@@ -224,9 +224,9 @@ TEST(SavedState, NonFiniteValuesTakeTheDefaultAndReadingGoesOn)
   EXPECT_EQ(p.GetParam(kBypass)->Value(), 1.0);
   EXPECT_EQ(p.GetParam(kOversampling)->Value(), 1.0);
   EXPECT_EQ(p.GetParam(kLowInput)->Value(), 0.25);
-  EXPECT_EQ(p.lowAttack.load(), 10.0);
-  EXPECT_EQ(p.active.load(), 1);
-  EXPECT_EQ(p.latencySamples.load(), 64);
+  EXPECT_EQ(p.engine.lowAttack.load(), 10.0);
+  EXPECT_EQ(p.engine.active.load(), 1);
+  EXPECT_EQ(p.engine.latencySamples.load(), 64);
 }
 
 TEST(SavedState, NonFiniteEditorScaleCountsAsZero)
@@ -263,5 +263,5 @@ TEST(SavedState, SavingChangesNothing)
   h.plug->SerializeState(b);
   ASSERT_EQ(a.Size(), b.Size());
   EXPECT_EQ(std::memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.Size())), 0);
-  EXPECT_EQ(h.plug->lowInput.load(), 3.3);
+  EXPECT_EQ(h.plug->engine.lowInput.load(), 3.3);
 }

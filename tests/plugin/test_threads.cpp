@@ -36,7 +36,7 @@ TEST(Threads, ParameterChangesAndStateLoadsWhileProcessing)
       plug.SetParameterValue(kOversampling, (i++ % 2) ? 1.0 : 0.0);
       plug.SetParameterValue(kMix, (i % 100) / 100.0);
       for (int b = 0; b < 3; ++b)
-        (void)plug.meterValues[b].load();
+        (void)plug.engine.meterValues[b].load();
     }
   });
 
@@ -51,5 +51,5 @@ TEST(Threads, ParameterChangesAndStateLoadsWhileProcessing)
   editor.join();
   loader.join();
   for (int b = 0; b < 3; ++b)
-    EXPECT_TRUE(std::isfinite(plug.meterValues[b].load()));
+    EXPECT_TRUE(std::isfinite(plug.engine.meterValues[b].load()));
 }

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "Tarvelo.h"
+#include "tarveloEngine.h"
 
 /** The values the engine carries from one frame to the next, named for a failure message: the eleven filters'
  *  states, the three envelopes and gain reductions, and the meter states. Not the half-band lines, which only the
  *  output shows, nor the ratios, which each frame sets anew from its own input. */
-inline std::vector<std::pair<std::string, double>> engineStates(const Tarvelo& p)
+inline std::vector<std::pair<std::string, double>> engineStates(const tarveloEngine& p)
 {
   std::vector<std::pair<std::string, double>> states;
   const std::pair<const char*, const biquad*> filters[] = {

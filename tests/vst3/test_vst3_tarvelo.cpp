@@ -299,10 +299,10 @@ TEST(TarveloVST3State, RoundTripsThroughAnotherInstance)
   EXPECT_EQ(target.Save(), saved);
   EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), 1.0);
   // The restore reached the engine settings, not only the parameter values.
-  EXPECT_EQ(target.plug->lowInput.load(), 12.5);
-  EXPECT_EQ(target.plug->oversampling.load(), 2);
-  EXPECT_EQ(target.plug->active.load(), 0);
-  EXPECT_DOUBLE_EQ(target.plug->inputGain.load(), std::pow(10.0, -6.0 / 20.0));
+  EXPECT_EQ(target.plug->engine.lowInput.load(), 12.5);
+  EXPECT_EQ(target.plug->engine.oversampling.load(), 2);
+  EXPECT_EQ(target.plug->engine.active.load(), 0);
+  EXPECT_DOUBLE_EQ(target.plug->engine.inputGain.load(), std::pow(10.0, -6.0 / 20.0));
 }
 
 TEST(TarveloVST3State, ReadsInPiecesOfAtMost128BytesAndSeeksToWhereTheStateEnded)
@@ -363,7 +363,7 @@ TEST_P(TarveloShortState, RestoresWhatIsThereAndReportsWhetherItWasWhole)
       for (int i = 0; i < 31; ++i)
         before[static_cast<size_t>(i)] = target.plug->GetParam(i)->Value();
       // Announced again means recomputed: a setting moved behind its parameter's back comes back.
-      target.plug->highMix.store(-7.0);
+      target.plug->engine.highMix.store(-7.0);
 
       MemoryStream stream(bytes);
       stream.clampsSeeks = clampsSeeks;
@@ -380,7 +380,7 @@ TEST_P(TarveloShortState, RestoresWhatIsThereAndReportsWhetherItWasWhole)
         else
           EXPECT_EQ(value, before[static_cast<size_t>(i)]) << i;
       }
-      EXPECT_NE(target.plug->highMix.load(), -7.0);
+      EXPECT_NE(target.plug->engine.highMix.load(), -7.0);
       // A whole state sets the bypass from its word (off), or off when it ends before the word; any other keeps it.
       EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), row.whole ? 0.0 : bypassBefore);
     }
@@ -747,14 +747,14 @@ void expectHugeSamplesLeaveNoTrace(const HugeSamples& c)
       for (T x : channel)
         ASSERT_TRUE(std::isfinite(x)) << x;
     }
-    for (const auto& [name, value] : engineStates(*dirty.plug))
+    for (const auto& [name, value] : engineStates(dirty.plug->engine))
       ASSERT_TRUE(std::isfinite(value)) << name << " = " << value;
   }
   // The compressors let go of the burst as of any loud passage, at their release rate: from the level of the
   // largest single-precision value (about 770 dB) some 8 s at the default 400 ms per 40 dB. Then the instance
   // compresses as the one that never saw the burst.
-  const auto expected = engineStates(*clean.plug);
-  const auto actual = engineStates(*dirty.plug);
+  const auto expected = engineStates(clean.plug->engine);
+  const auto actual = engineStates(dirty.plug->engine);
   for (size_t i = 0; i < actual.size(); ++i)
   {
     if (actual[i].first.find("gainReduction") != std::string::npos)

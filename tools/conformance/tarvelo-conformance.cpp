@@ -29,6 +29,7 @@
 
 #include "Tarvelo.h"
 #include "isa.h"
+#include "meterBallistics.h"
 #include "saturate.h"
 
 namespace fs = std::filesystem;
@@ -269,7 +270,7 @@ void replayCase(const fs::path& dir, const json& c, bool frameByFrame, Mismatche
       o.assign(n, std::nan(""));
 
     const std::string where = "block " + std::to_string(b);
-    const bool processed = plug->active.load() != 0;
+    const bool processed = plug->engine.active.load() != 0;
     if (frameByFrame && processed)
     {
       for (int i = 0; i < blk.frames; ++i)
@@ -283,7 +284,7 @@ void replayCase(const fs::path& dir, const json& c, bool frameByFrame, Mismatche
           const double e = rdb[static_cast<size_t>(k * total + blk.offset + i)];
           if (!std::isnan(e))
             mm.check(where + " frame " + std::to_string(i) + " reductionDb[" + std::to_string(k) + "]", e,
-                     plug->reductionDb[k], Kind::ReductionDb);
+                     plug->engine.reductionDb[k], Kind::ReductionDb);
         }
       }
     }
@@ -295,11 +296,11 @@ void replayCase(const fs::path& dir, const json& c, bool frameByFrame, Mismatche
       for (int k = 0; k < 3; ++k)
         mm.check(where + " meterValues[" + std::to_string(k) + "]",
                  expected.at("meter_values").at(b).at(static_cast<size_t>(k)).get<double>(),
-                 plug->meterValues[k].load(), Kind::Meter);
+                 plug->engine.meterValues[k].load(), Kind::Meter);
       mm.checkInt(where + " latency", expected.at("latency").at(b).get<long long>(), plug->GetLatency());
       for (int k = 0; k < 3; ++k)
         mm.check(where + " reductionDb[" + std::to_string(k) + "]",
-                 expected.at("reduction_db").at(b).at(static_cast<size_t>(k)).get<double>(), plug->reductionDb[k],
+                 expected.at("reduction_db").at(b).at(static_cast<size_t>(k)).get<double>(), plug->engine.reductionDb[k],
                  Kind::ReductionDb);
     }
     else
@@ -332,12 +333,12 @@ void checkBiquad(const std::string& where, const json& e, const biquad& f, Misma
 const biquad* engineFilter(const Tarvelo& plug, const std::string& name)
 {
   const std::pair<const char*, const biquad*> filters[] = {
-    {"lowBandFilter", &plug.lowBandFilter}, {"midBandFilter", &plug.midBandFilter},
-    {"highBandFilter", &plug.highBandFilter}, {"lowShelfL", &plug.lowShelfL},
-    {"lowShelfR", &plug.lowShelfR},         {"midPeakL", &plug.midPeakL},
-    {"midPeakR", &plug.midPeakR},           {"highShelfL", &plug.highShelfL},
-    {"highShelfR", &plug.highShelfR},       {"inputFilterL", &plug.inputFilterL},
-    {"inputFilterR", &plug.inputFilterR},
+    {"lowBandFilter", &plug.engine.lowBandFilter}, {"midBandFilter", &plug.engine.midBandFilter},
+    {"highBandFilter", &plug.engine.highBandFilter}, {"lowShelfL", &plug.engine.lowShelfL},
+    {"lowShelfR", &plug.engine.lowShelfR},         {"midPeakL", &plug.engine.midPeakL},
+    {"midPeakR", &plug.engine.midPeakR},           {"highShelfL", &plug.engine.highShelfL},
+    {"highShelfR", &plug.engine.highShelfR},       {"inputFilterL", &plug.engine.inputFilterL},
+    {"inputFilterR", &plug.engine.inputFilterR},
   };
   for (const auto& [n, f] : filters)
   {
@@ -350,13 +351,13 @@ const biquad* engineFilter(const Tarvelo& plug, const std::string& name)
 std::optional<double> engineSetting(const Tarvelo& plug, const std::string& name)
 {
   const std::pair<const char*, const std::atomic<double>*> settings[] = {
-    {"lowAttack", &plug.lowAttack},       {"lowRelease", &plug.lowRelease},     {"lowInput", &plug.lowInput},
-    {"lowOutput", &plug.lowOutput},       {"lowMix", &plug.lowMix},             {"midAttack", &plug.midAttack},
-    {"midRelease", &plug.midRelease},     {"midInput", &plug.midInput},         {"midOutput", &plug.midOutput},
-    {"midMix", &plug.midMix},             {"highAttack", &plug.highAttack},     {"highRelease", &plug.highRelease},
-    {"highInput", &plug.highInput},       {"highOutput", &plug.highOutput},     {"highMix", &plug.highMix},
-    {"lowCrossover", &plug.lowCrossover}, {"highCrossover", &plug.highCrossover}, {"inputGain", &plug.inputGain},
-    {"outputGain", &plug.outputGain},     {"mix", &plug.mix},
+    {"lowAttack", &plug.engine.lowAttack},       {"lowRelease", &plug.engine.lowRelease},     {"lowInput", &plug.engine.lowInput},
+    {"lowOutput", &plug.engine.lowOutput},       {"lowMix", &plug.engine.lowMix},             {"midAttack", &plug.engine.midAttack},
+    {"midRelease", &plug.engine.midRelease},     {"midInput", &plug.engine.midInput},         {"midOutput", &plug.engine.midOutput},
+    {"midMix", &plug.engine.midMix},             {"highAttack", &plug.engine.highAttack},     {"highRelease", &plug.engine.highRelease},
+    {"highInput", &plug.engine.highInput},       {"highOutput", &plug.engine.highOutput},     {"highMix", &plug.engine.highMix},
+    {"lowCrossover", &plug.engine.lowCrossover}, {"highCrossover", &plug.engine.highCrossover}, {"inputGain", &plug.engine.inputGain},
+    {"outputGain", &plug.engine.outputGain},     {"mix", &plug.engine.mix},
   };
   for (const auto& [n, s] : settings)
   {
@@ -364,9 +365,9 @@ std::optional<double> engineSetting(const Tarvelo& plug, const std::string& name
       return s->load();
   }
   const std::pair<const char*, const std::atomic<int32_t>*> switches[] = {
-    {"lowSidechain", &plug.lowSidechain}, {"lowActive", &plug.lowActive},       {"midSidechain", &plug.midSidechain},
-    {"midActive", &plug.midActive},       {"highSidechain", &plug.highSidechain}, {"highActive", &plug.highActive},
-    {"active", &plug.active},             {"oversampling", &plug.oversampling}, {"latencySamples", &plug.latencySamples},
+    {"lowSidechain", &plug.engine.lowSidechain}, {"lowActive", &plug.engine.lowActive},       {"midSidechain", &plug.engine.midSidechain},
+    {"midActive", &plug.engine.midActive},       {"highSidechain", &plug.engine.highSidechain}, {"highActive", &plug.engine.highActive},
+    {"active", &plug.engine.active},             {"oversampling", &plug.engine.oversampling}, {"latencySamples", &plug.engine.latencySamples},
   };
   for (const auto& [n, s] : switches)
   {
@@ -472,7 +473,7 @@ void replayUnits(const json& u, Mismatches& mm)
       const auto state = doubles(e.at("state"));
       for (size_t k = 0; k < value.size(); ++k)
       {
-        s = Tarvelo::meterBallistics(s, value[k], fs);
+        s = meterBallistics(s, value[k], fs);
         mm.check("meter_ballistics[" + std::to_string(i) + "] state[" + std::to_string(k) + "]", state.at(k), s,
                  Kind::Meter);
       }
