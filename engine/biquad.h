@@ -46,8 +46,8 @@ public:
     calcBiquad();
   }
 
-  /** Takes other's specification: its type, Fc, Q and peakGain and the coefficients that setBiquad computed from
-   *  them, the same values as setBiquad with those arguments without a second pow and tan. Keeps z1 and z2. */
+  /** Takes other's specification: its type, Fc, Q and peakGain and its coefficients. For the seven types these
+   *  are the values setBiquad gives for the same arguments, without a second pow and tan. Keeps z1 and z2. */
   void specifyAs(const biquad& other)
   {
     type = other.type;

@@ -35,7 +35,7 @@ public:
    *  feeds followers[b] and receives |envelope| after the step. The same values to the bit, and the same follower
    *  state afterwards, as envFollower::process frame by frame (a compressor's override is not called). Without
    *  hold, the case of the chain, the three run in the lanes of one vector. The fourth lane of a frame is
-   *  padding: a finite value there becomes its magnitude. */
+   *  padding: a finite value there becomes its magnitude. x is aligned to 32 bytes. */
   static void processSideBySide(envFollower* const (&followers)[3], double (*x)[4], int n);
 
   // The chain hands the same times to the follower at every sample; recomputing only when a time

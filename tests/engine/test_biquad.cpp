@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -314,5 +317,114 @@ TEST(Biquad, StateKeepsDoublePrecision)
   {
     sum += static_cast<double>(x);
     ASSERT_EQ(integrator.process(x), static_cast<float>(sum)) << "sample " << n;
+  }
+}
+
+namespace
+{
+uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
+
+struct Spec
+{
+  int type;
+  double Fc, Q, gain;
+};
+
+/** Noise and the values where narrowing to single precision decides: between two floats, exactly halfway (ties
+ *  to even), signed zeros, the float subnormal range, large values. */
+std::vector<double> narrowingInputs(uint32_t seed)
+{
+  std::vector<double> v = {0.1, 1.0 + 0x1p-24, 1.0 + 3 * 0x1p-24, -(1.0 + 0x1p-24), -0.0, 0.0, 1e-40, -3e-39,
+                           1.0e36, -1.0e30, 1.0 / 3.0, 0.7};
+  for (int i = 0; i < 500; ++i)
+  {
+    seed = seed * 1664525u + 1013904223u;
+    v.push_back(1.5 * ((static_cast<double>(seed >> 8) / 8388608.0) - 1.0));
+  }
+  return v;
+}
+} // namespace
+
+// The chain steps its filters two at a time (left and right, or two detectors): each lane must be the process step
+// of its own filter, with the narrowing of input and output, from a running state and back into the filters.
+TEST(Biquad, PairStepsEachFilterAsItsOwnProcess)
+{
+  const struct
+  {
+    const char* name;
+    Spec first, second;
+  } cases[] = {
+    {"input band-passes", {biquad::bandpass, 500.0 / 44100.0, 0.007, 0.0}, {biquad::bandpass, 500.0 / 44100.0, 0.007, 0.0}},
+    {"low and high detectors", {biquad::lowpass, 425.0 / 48000.0, 0.707, 0.0}, {biquad::highpass, 0.11, 0.707, 0.0}},
+    {"low shelves boosting", {biquad::lowshelf, 0.01, 0.707, 20.0}, {biquad::lowshelf, 0.01, 0.707, 20.0}},
+    {"peaks cutting", {biquad::peak, 0.07, 0.107, -12.0}, {biquad::peak, 0.07, 0.107, -12.0}},
+    {"high shelf beside a notch", {biquad::highshelf, 0.2, 0.707, 9.0}, {biquad::notch, 0.3, 2.0, 0.0}},
+    {"filters never specified", {-1, 0.0, 0.0, 0.0}, {-1, 0.0, 0.0, 0.0}},
+  };
+  const auto left = narrowingInputs(1);
+  auto right = narrowingInputs(2);
+  std::reverse(right.begin(), right.end());
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    biquad first;
+    biquad second;
+    if (c.first.type >= 0)
+    {
+      first.setBiquad(c.first.type, c.first.Fc, c.first.Q, c.first.gain);
+      second.setBiquad(c.second.type, c.second.Fc, c.second.Q, c.second.gain);
+    }
+    for (int i = 0; i < 50; ++i)
+    {
+      first.process(0.25f);
+      second.process(-0.5f);
+    }
+    biquad refFirst = first;
+    biquad refSecond = second;
+    biquadPair pair(first, second);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+      const v2d out = pair.step(v2d{left[i], right[i]});
+      const double expectFirst = refFirst.process(static_cast<float>(left[i]));
+      const double expectSecond = refSecond.process(static_cast<float>(right[i]));
+      ASSERT_EQ(bits(out[0]), bits(expectFirst)) << "frame " << i << ", input " << left[i];
+      ASSERT_EQ(bits(out[1]), bits(expectSecond)) << "frame " << i << ", input " << right[i];
+    }
+    pair.storeState(first, second);
+    EXPECT_EQ(bits(first.z1), bits(refFirst.z1));
+    EXPECT_EQ(bits(first.z2), bits(refFirst.z2));
+    EXPECT_EQ(bits(second.z1), bits(refSecond.z1));
+    EXPECT_EQ(bits(second.z2), bits(refSecond.z2));
+  }
+}
+
+// The block frame gives the right-hand filter of each pair the left one's specification instead of computing it
+// again: it must be what setBiquad gives, and the right-hand filter keeps its own state.
+TEST(Biquad, SpecifyAsTakesWhatSetBiquadGives)
+{
+  const Spec specs[] = {
+    {biquad::lowpass, 0.01, 0.707, 0.0},   {biquad::highpass, 0.12, 0.707, 0.0}, {biquad::bandpass, 0.0113, 0.007, 0.0},
+    {biquad::notch, 0.3, 2.0, 0.0},        {biquad::peak, 0.072, 0.107, 10.0},  {biquad::peak, 0.072, 0.107, -7.5},
+    {biquad::peak, 0.072, 0.107, 0.0},     {biquad::lowshelf, 0.0096, 0.707, 20.0}, {biquad::lowshelf, 0.0096, 0.707, -3.0},
+    {biquad::highshelf, 0.125, 0.707, 0.5}, {biquad::highshelf, 0.125, 0.707, -20.0},
+  };
+  for (const Spec& s : specs)
+  {
+    SCOPED_TRACE(testing::Message() << "type " << s.type << ", gain " << s.gain);
+    biquad left;
+    left.setBiquad(s.type, s.Fc, s.Q, s.gain);
+    biquad viaSet;
+    viaSet.setBiquad(biquad::lowpass, 0.2, 0.5, 0.0);
+    for (int i = 0; i < 20; ++i)
+      viaSet.process(0.3f);
+    biquad viaCopy = viaSet;
+
+    viaSet.setBiquad(s.type, s.Fc, s.Q, s.gain);
+    viaCopy.specifyAs(left);
+    const double biquad::*fields[] = {&biquad::a0, &biquad::a1, &biquad::a2, &biquad::b1, &biquad::b2, &biquad::Fc,
+                                      &biquad::Q,  &biquad::peakGain, &biquad::z1, &biquad::z2};
+    for (const auto field : fields)
+      EXPECT_EQ(bits(viaCopy.*field), bits(viaSet.*field));
+    EXPECT_EQ(viaCopy.type, viaSet.type);
   }
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "compressor.h"
 
@@ -303,3 +307,113 @@ TEST(Compressor, ProcessScalesItsInputByTheStoredCurve)
     EXPECT_EQ(c.slope, 0.75);
   }
 }
+
+namespace
+{
+uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
+
+/** One frame of the side-by-side paths: four lanes, aligned as the chain's working buffers are. */
+struct alignas(32) lanesFrame
+{
+  double v[4];
+};
+
+/** The natural logarithm whose level is exactly `level` dB, found among the neighbours of the ideal one. */
+double logAtLevel(double level)
+{
+  double lo = level / kLnToDb;
+  double hi = lo;
+  for (int i = 0; i < 64; ++i)
+  {
+    if (lo * kLnToDb == level)
+      return lo;
+    if (hi * kLnToDb == level)
+      return hi;
+    lo = std::nextafter(lo, -HUGE_VAL);
+    hi = std::nextafter(hi, HUGE_VAL);
+  }
+  return level / kLnToDb;
+}
+} // namespace
+
+// The chain runs the curves of its three compressors side by side, the ratio handed over after every frame. Each
+// reduction and each compressor's state after the run must be those of gainFromLogEnvelope and setRatio frame by
+// frame: inside and on the edges of a knee, on a hard knee, limiting, for silence (a logarithm of -inf) and NaN,
+// with ratios that change and ratios that repeat (no new curve).
+TEST(Compressor, SideBySideGainsAsFrameByFrameCalls)
+{
+  struct Curve
+  {
+    double threshold, knee, ratio;
+    int32_t hardLimit;
+  };
+  const struct
+  {
+    const char* name;
+    Curve curves[3];
+    int frames;
+  } cases[] = {
+    {"the chain's knees", {{-29.0, 0.4, 3.0, 0}, {-34.0, 0.2, 5.0, 0}, {-59.0, 0.1, 13.0, 0}}, 160},
+    {"hard knee and limiting", {{1.0, 0.4, 3.0, 0}, {-10.0, 0.0, 5.0, 0}, {-20.0, 0.3, 13.0, 1}}, 160},
+    {"a single frame", {{-29.0, 0.4, 3.0, 0}, {-34.0, 0.2, 5.0, 0}, {-59.0, 0.1, 13.0, 0}}, 1},
+    {"no frames", {{-29.0, 0.4, 3.0, 0}, {-34.0, 0.2, 5.0, 0}, {-59.0, 0.1, 13.0, 0}}, 0},
+  };
+  const double ratioBase[3] = {2.0, 4.0, 12.0};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    compressor low, mid, high;
+    compressor* const comps[3] = {&low, &mid, &high};
+    for (int b = 0; b < 3; ++b)
+      configure(*comps[b], c.curves[b].threshold, c.curves[b].knee, c.curves[b].ratio, c.curves[b].hardLimit);
+    compressor refs[3] = {low, mid, high};
+
+    // Levels across each curve: its knee's edges and inside, around the threshold, silence and NaN.
+    std::vector<lanesFrame> frames(static_cast<size_t>(c.frames));
+    std::vector<double> ratioOffset(frames.size());
+    for (int i = 0; i < c.frames; ++i)
+    {
+      for (int b = 0; b < 3; ++b)
+      {
+        const compressor& k = *comps[b];
+        const double levels[] = {k.kneeLow, k.kneeHigh, (k.kneeLow + k.kneeHigh) * 0.5, k.threshold - 0.01,
+                                 k.threshold + 3.0, k.threshold + 40.0, k.threshold - 40.0, -HUGE_VAL, kNaN};
+        const double level = levels[static_cast<size_t>(i + b) % std::size(levels)];
+        frames[static_cast<size_t>(i)].v[static_cast<size_t>(b)] = std::isfinite(level) ? logAtLevel(level) : level;
+      }
+      frames[static_cast<size_t>(i)].v[3] = 0.0;
+      // Offsets that move with the audio, and runs where they repeat.
+      ratioOffset[static_cast<size_t>(i)] = (i / 3) % 4 == 0 ? 1.0 : std::pow(10.0, 0.05 * std::sin(0.3 * i));
+    }
+    auto expected = frames;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+      for (size_t b = 0; b < 3; ++b)
+      {
+        expected[i].v[b] = refs[b].gainFromLogEnvelope(frames[i].v[b]);
+        refs[b].setRatio(ratioOffset[i] + ratioBase[b]);
+      }
+    }
+
+    compressor::gainsSideBySide(comps, frames.empty() ? nullptr : &frames.data()->v, ratioOffset.data(), ratioBase,
+                                c.frames);
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+      for (size_t b = 0; b < 3; ++b)
+        ASSERT_EQ(bits(frames[i].v[b]), bits(expected[i].v[b])) << "frame " << i << ", lane " << b;
+      ASSERT_EQ(frames[i].v[3], 0.0) << "frame " << i << ", the padding lane";
+    }
+    for (int b = 0; b < 3; ++b)
+    {
+      SCOPED_TRACE(testing::Message() << "compressor " << b);
+      const compressor& k = *comps[b];
+      const compressor& r = refs[b];
+      const double compressor::*fields[] = {&compressor::gainReduction, &compressor::knee,      &compressor::ratio,
+                                            &compressor::threshold,     &compressor::kneeWidth, &compressor::kneeLow,
+                                            &compressor::kneeHigh,      &compressor::slope};
+      for (const auto field : fields)
+        EXPECT_EQ(bits(k.*field), bits(r.*field));
+    }
+  }
+}
+

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "compressor.h"
 #include "envFollower.h"
 
 namespace
@@ -211,5 +214,101 @@ TEST(EnvFollower, HoldLengthTruncatesTowardZero)
     envFollower f;
     f.setup(0, 5.0, 50.0, c.ms, c.sampleRate);
     EXPECT_EQ(f.holdSamples, c.samples) << c.ms << " ms";
+  }
+}
+
+namespace
+{
+uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
+
+/** One frame of the side-by-side paths: four lanes, aligned as the chain's working buffers are. */
+struct alignas(32) lanesFrame
+{
+  double v[4];
+};
+
+double noiseAt(uint32_t& seed, double amp)
+{
+  seed = seed * 1664525u + 1013904223u;
+  return amp * ((static_cast<double>(seed >> 8) / 8388608.0) - 1.0);
+}
+} // namespace
+
+// The chain steps its three followers side by side over each piece. Every value and the followers' state after
+// the run must be those of envFollower::process frame by frame: with the chain's times, when one follower holds
+// (and the three step one by one), on values equal to the envelope, on a NaN, and when a follower is a compressor
+// (whose own process must not run).
+TEST(EnvFollower, SideBySideStepsAsProcessDoes)
+{
+  struct Times
+  {
+    double attackMs, releaseMs, holdMs;
+  };
+  const struct
+  {
+    const char* name;
+    Times times[3];
+    int frames;
+    int nanFrame; // -1: none
+  } cases[] = {
+    {"the chain's times", {{10, 400, 0}, {1, 100, 0}, {50, 3000, 0}}, 300, -1},
+    {"one follower holds", {{10, 400, 0}, {5, 50, 2}, {1, 100, 0}}, 300, -1},
+    {"a NaN on a release step", {{10, 400, 0}, {10, 400, 0}, {10, 400, 0}}, 200, 150},
+    {"a single frame", {{13.25, 825, 0}, {10, 400, 0}, {2, 100, 0}}, 1, -1},
+    {"no frames", {{10, 400, 0}, {10, 400, 0}, {10, 400, 0}}, 0, -1},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    envFollower low;
+    compressor mid;
+    envFollower high;
+    envFollower* const followers[3] = {&low, &mid, &high};
+    mid.setThreshold(-40.0); // a curve of its own would leave a reduction behind
+    uint32_t seed = 17;
+    for (int b = 0; b < 3; ++b)
+    {
+      followers[b]->setup(0, c.times[b].attackMs, c.times[b].releaseMs, c.times[b].holdMs, 44100.0);
+      for (int i = 0; i < 40; ++i)
+        followers[b]->envFollower::process(noiseAt(seed, 0.8));
+    }
+    envFollower refLow = low;
+    compressor refMid = mid;
+    envFollower refHigh = high;
+    envFollower* const refs[3] = {&refLow, &refMid, &refHigh};
+
+    // Frame by frame first; every seventh value of a lane is its envelope as it stands (no attack).
+    std::vector<lanesFrame> frames(static_cast<size_t>(c.frames));
+    std::vector<lanesFrame> expected(frames.size());
+    for (int i = 0; i < c.frames; ++i)
+    {
+      for (int b = 0; b < 3; ++b)
+      {
+        double x = i % 7 == 3 ? refs[b]->envelope : noiseAt(seed, b == 1 ? 0.3 : 0.9);
+        if (i == c.nanFrame && b == 2)
+          x = kNaN;
+        frames[static_cast<size_t>(i)].v[static_cast<size_t>(b)] = x;
+        expected[static_cast<size_t>(i)].v[static_cast<size_t>(b)] = std::fabs(refs[b]->envFollower::process(x));
+      }
+      frames[static_cast<size_t>(i)].v[3] = i % 2 ? -0.5 : 1.0;
+      expected[static_cast<size_t>(i)].v[3] = std::fabs(frames[static_cast<size_t>(i)].v[3]);
+    }
+
+    envFollower::processSideBySide(followers, frames.empty() ? nullptr : &frames.data()->v, c.frames);
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+      for (size_t b = 0; b < 4; ++b)
+        ASSERT_EQ(bits(frames[i].v[b]), bits(expected[i].v[b])) << "frame " << i << ", lane " << b;
+    }
+    for (int b = 0; b < 3; ++b)
+    {
+      SCOPED_TRACE(testing::Message() << "follower " << b);
+      EXPECT_EQ(bits(followers[b]->envelope), bits(refs[b]->envelope));
+      EXPECT_EQ(followers[b]->holdCounter, refs[b]->holdCounter);
+      EXPECT_EQ(followers[b]->holdSamples, refs[b]->holdSamples);
+      EXPECT_EQ(bits(followers[b]->attackCoef), bits(refs[b]->attackCoef));
+      EXPECT_EQ(bits(followers[b]->releaseCoef), bits(refs[b]->releaseCoef));
+    }
+    EXPECT_EQ(bits(mid.gainReduction), bits(refMid.gainReduction)) << "the compressor's own process ran";
   }
 }
