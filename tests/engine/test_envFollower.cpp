@@ -236,8 +236,8 @@ double noiseAt(uint32_t& seed, double amp)
 
 // The chain steps its three followers side by side over each piece. Every value and the followers' state after
 // the run must be those of envFollower::process frame by frame: with the chain's times, when one follower holds
-// (and the three step one by one), on values equal to the envelope, on a NaN, and when a follower is a compressor
-// (whose own process must not run).
+// (and the three step one by one), on values equal to the envelope (no attack: the counter of an ended hold runs
+// on), on a NaN, and when a follower is a compressor (whose own process must not run).
 TEST(EnvFollower, SideBySideStepsAsProcessDoes)
 {
   struct Times
@@ -250,12 +250,14 @@ TEST(EnvFollower, SideBySideStepsAsProcessDoes)
     Times times[3];
     int frames;
     int nanFrame; // -1: none
+    bool endedHold; // the low follower held before its hold was set to 0, and then only releases
   } cases[] = {
-    {"the chain's times", {{10, 400, 0}, {1, 100, 0}, {50, 3000, 0}}, 300, -1},
-    {"one follower holds", {{10, 400, 0}, {5, 50, 2}, {1, 100, 0}}, 300, -1},
-    {"a NaN on a release step", {{10, 400, 0}, {10, 400, 0}, {10, 400, 0}}, 200, 150},
-    {"a single frame", {{13.25, 825, 0}, {10, 400, 0}, {2, 100, 0}}, 1, -1},
-    {"no frames", {{10, 400, 0}, {10, 400, 0}, {10, 400, 0}}, 0, -1},
+    {"the chain's times", {{10, 400, 0}, {1, 100, 0}, {50, 3000, 0}}, 300, -1, false},
+    {"one follower holds", {{10, 400, 0}, {5, 50, 2}, {1, 100, 0}}, 300, -1, false},
+    {"the counter of an ended hold", {{10, 400, 1}, {10, 400, 0}, {10, 400, 0}}, 100, -1, true},
+    {"a NaN on a release step", {{10, 400, 0}, {10, 400, 0}, {10, 400, 0}}, 200, 150, false},
+    {"a single frame", {{13.25, 825, 0}, {10, 400, 0}, {2, 100, 0}}, 1, -1, false},
+    {"no frames", {{10, 400, 0}, {10, 400, 0}, {10, 400, 0}}, 0, -1, false},
   };
   for (const auto& c : cases)
   {
@@ -272,6 +274,14 @@ TEST(EnvFollower, SideBySideStepsAsProcessDoes)
       for (int i = 0; i < 40; ++i)
         followers[b]->envFollower::process(noiseAt(seed, 0.8));
     }
+    if (c.endedHold)
+    {
+      low.envFollower::process(1.0);
+      for (int i = 0; i < 20; ++i)
+        low.envFollower::process(0.0);
+      low.setHold(0.0);
+      ASSERT_EQ(low.holdCounter, 20);
+    }
     envFollower refLow = low;
     compressor refMid = mid;
     envFollower refHigh = high;
@@ -285,6 +295,8 @@ TEST(EnvFollower, SideBySideStepsAsProcessDoes)
       for (int b = 0; b < 3; ++b)
       {
         double x = i % 7 == 3 ? refs[b]->envelope : noiseAt(seed, b == 1 ? 0.3 : 0.9);
+        if (c.endedHold && b == 0 && i % 7 != 3)
+          x = 0.0;
         if (i == c.nanFrame && b == 2)
           x = kNaN;
         frames[static_cast<size_t>(i)].v[static_cast<size_t>(b)] = x;
