@@ -39,7 +39,7 @@ TARVELO_KERNEL_BODY void curvesBody(double (*x)[4], const double* ratioOffset, i
     const v4d straight = (c.threshold - level) * slope;
     const v4d limited = straight < 0.0 ? straight : zero;
     gr = inKnee ? knee : limited;
-    *reinterpret_cast<v4d*>(x[i]) = gr;
+    *reinterpret_cast<v4d*>(x[i]) = gr * kDbToGain;
     next = ratioOffset[i] + c.ratioBase;
   }
   c.ratio = ratio;

@@ -33,9 +33,10 @@ public:
 
   /** gainFromLogEnvelope of three compressors side by side over n frames (n may be 0), each followed by a new
    *  ratio as the chain hands it over: at frame i, lane b of x holds ln|envelope| of compressors[b] and receives
-   *  compressors[b]->gainFromLogEnvelope(x[i][b]), after which compressors[b]->setRatio(ratioOffset[i] +
-   *  ratioBase[b]) runs. The same values to the bit, and the same compressor state afterwards, as those calls
-   *  frame by frame. The fourth lane of a frame is padding: 0.0 there stays 0.0. x is aligned to 32 bytes. */
+   *  compressors[b]->gainFromLogEnvelope(x[i][b]) * kDbToGain, the exponent of the reduction's linear gain,
+   *  after which compressors[b]->setRatio(ratioOffset[i] + ratioBase[b]) runs. The same values to the bit, and
+   *  the same compressor state afterwards, as those calls frame by frame. The fourth lane of a frame is padding:
+   *  0.0 there stays 0.0. x is aligned to 32 bytes. */
   static void gainsSideBySide(compressor* const (&compressors)[3], double (*x)[4], const double* ratioOffset,
                               const double (&ratioBase)[3], int n);
 

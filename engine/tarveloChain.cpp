@@ -295,7 +295,7 @@ void tarveloEngine::computeGains(const chainSettings& s, int n)
   w.bands[0][3] = 0.0;
   for (int b = 0; b < 3; ++b)
   {
-    w.bands[0][b] = comps[b]->gainFromLogEnvelope(w.bands[0][b]);
+    w.bands[0][b] = comps[b]->gainFromLogEnvelope(w.bands[0][b]) * kDbToGain;
     comps[b]->setRatio(w.ratioMod[0] + kRatioBase[b]);
     comps[b]->setThreshold(s.threshold[b]);
     comps[b]->setKnee(kKnee[b]);
@@ -305,8 +305,6 @@ void tarveloEngine::computeGains(const chainSettings& s, int n)
   for (int b = 0; b < 3; ++b)
     reductionDb[b] = comps[b]->gainReduction;
 
-  for (int i = 0; i < lanesUsed; ++i)
-    flat[i] = flat[i] * kDbToGain;
   vecmath::exp(flat, flat, lanesUsed);
 
   for (int b = 0; b < 3; ++b)

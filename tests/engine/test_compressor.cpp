@@ -390,7 +390,7 @@ TEST(Compressor, SideBySideGainsAsFrameByFrameCalls)
     {
       for (size_t b = 0; b < 3; ++b)
       {
-        expected[i].v[b] = refs[b].gainFromLogEnvelope(frames[i].v[b]);
+        expected[i].v[b] = refs[b].gainFromLogEnvelope(frames[i].v[b]) * kDbToGain;
         refs[b].setRatio(ratioOffset[i] + ratioBase[b]);
       }
     }
