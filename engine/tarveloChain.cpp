@@ -229,7 +229,7 @@ void tarveloEngine::processPiece(const chainSettings& s, double** inputs, double
 void tarveloEngine::conditionInputs(const chainSettings& s, double** inputs, int start, int n)
 {
   const inputSources sources{inputs[0] + start, inputs[1] + start, inputs[2] + start, inputs[3] + start,
-                             s.gainIn,          s.lowFromSide,     s.midFromSide,     s.highFromSide};
+                             s.gainIn, s.lowFromSide, s.midFromSide, s.highFromSide};
   inputLanes st{biquadPair(inputFilterL, inputFilterR), biquadPair(lowBandFilter, highBandFilter), midBandFilter,
                 denormalOffset};
   runInputs(sources, work, n, st);
@@ -292,7 +292,7 @@ void tarveloEngine::computeGains(const chainSettings& s, int n)
     flat[i] = flat[i] < kSmallestNormal ? kSmallestNormal : flat[i];
   vecmath::log(flat, flat, lanesUsed);
 
-  w.bands[0][3] = 0.0;
+  w.bands[0][3] = 0.0; // the padding lane, as the side-by-side path leaves it
   for (int b = 0; b < 3; ++b)
   {
     w.bands[0][b] = comps[b]->gainFromLogEnvelope(w.bands[0][b]) * kDbToGain;
