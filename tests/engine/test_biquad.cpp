@@ -331,11 +331,11 @@ struct Spec
 };
 
 /** Noise and the values where narrowing to single precision decides: between two floats, exactly halfway (ties
- *  to even), signed zeros, the float subnormal range, large values. */
+ *  to even), signed zeros, the float subnormal range, the float maximum and beyond it. */
 std::vector<double> narrowingInputs(uint32_t seed)
 {
-  std::vector<double> v = {0.1, 1.0 + 0x1p-24, 1.0 + 3 * 0x1p-24, -(1.0 + 0x1p-24), -0.0, 0.0, 1e-40, -3e-39,
-                           1.0e36, -1.0e30, 1.0 / 3.0, 0.7};
+  std::vector<double> v = {0.1,   1.0 + 0x1p-24, 1.0 + 3 * 0x1p-24, -(1.0 + 0x1p-24), -0.0, 0.0, 1e-40, -3e-39, 1e36,
+                           -1e30, 3.4028234663852886e38, 3.5e38, -1e300, 1e300, 1.0 / 3.0, 0.7};
   for (int i = 0; i < 500; ++i)
   {
     seed = seed * 1664525u + 1013904223u;
@@ -385,8 +385,8 @@ TEST(Biquad, PairStepsEachFilterAsItsOwnProcess)
     for (size_t i = 0; i < left.size(); ++i)
     {
       const v2d out = pair.step(v2d{left[i], right[i]});
-      const double expectFirst = refFirst.process(static_cast<float>(left[i]));
-      const double expectSecond = refSecond.process(static_cast<float>(right[i]));
+      const double expectFirst = refFirst.process(narrowToFloat(left[i]));
+      const double expectSecond = refSecond.process(narrowToFloat(right[i]));
       ASSERT_EQ(bits(out[0]), bits(expectFirst)) << "frame " << i << ", input " << left[i];
       ASSERT_EQ(bits(out[1]), bits(expectSecond)) << "frame " << i << ", input " << right[i];
     }
