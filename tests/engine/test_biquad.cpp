@@ -334,7 +334,7 @@ struct Spec
  *  to even), signed zeros, the float subnormal range, the float maximum and beyond it. */
 std::vector<double> narrowingInputs(uint32_t seed)
 {
-  std::vector<double> v = {0.1,   1.0 + 0x1p-24, 1.0 + 3 * 0x1p-24, -(1.0 + 0x1p-24), -0.0, 0.0, 1e-40, -3e-39, 1e36,
+  std::vector<double> v = {0.1, 1.0 + 0x1p-24, 1.0 + 3 * 0x1p-24, -(1.0 + 0x1p-24), -0.0, 0.0, 1e-40, -3e-39, 1e36,
                            -1e30, 3.4028234663852886e38, 3.5e38, -1e300, 1e300, 1.0 / 3.0, 0.7};
   for (int i = 0; i < 500; ++i)
   {
