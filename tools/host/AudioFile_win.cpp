@@ -315,28 +315,4 @@ void AudioFileWriter::finish()
     throw d.fail(systemReason());
 }
 
-AudioBuffer readAudioFile(const std::string& path)
-{
-  AudioFileReader reader(path);
-  AudioBuffer audio;
-  audio.sampleRate = reader.sampleRate();
-  audio.channels.assign(static_cast<size_t>(reader.channelCount()), std::vector<double>(static_cast<size_t>(reader.frames())));
-  std::vector<double*> pointers;
-  for (auto& channel : audio.channels)
-    pointers.push_back(channel.data());
-  reader.read(pointers.data(), reader.frames());
-  return audio;
-}
-
-void writeAudioFile(const std::string& path, const AudioBuffer& audio)
-{
-  AudioFileWriter writer(path, path);
-  writer.begin(audio.channelCount(), audio.sampleRate);
-  std::vector<const double*> pointers;
-  for (const auto& channel : audio.channels)
-    pointers.push_back(channel.data());
-  writer.write(pointers.data(), audio.frames());
-  writer.finish();
-}
-
 } // namespace vst3host

@@ -20,7 +20,7 @@ add_library(tarvelo_vst3_host STATIC
 target_include_directories(tarvelo_vst3_host PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/framework/vst3)
 target_include_directories(tarvelo_vst3_host PUBLIC ${PROJECT_SOURCE_DIR}/cmake/mingw64/compat)
 
-add_library(tarvelo_vst3_host_audio STATIC AudioFile_win.cpp)
+add_library(tarvelo_vst3_host_audio STATIC AudioFile_win.cpp AudioFileWhole.cpp)
 target_link_libraries(tarvelo_vst3_host_audio PUBLIC tarvelo_vst3_host)
 
 add_executable(tarvelo-host main.cpp)

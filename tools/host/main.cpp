@@ -75,6 +75,20 @@ int parseInt(const std::string& option, const std::string& text)
   return static_cast<int>(value);
 }
 
+/** The value of an option given as "--name=value" or as "--name value"; arg is left holding the name. */
+std::string takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& arg)
+{
+  if (const size_t eq = arg.find('='); eq != std::string::npos)
+  {
+    std::string value = arg.substr(eq + 1);
+    arg.erase(eq);
+    return value;
+  }
+  if (i + 1 >= args.size())
+    throw UsageError(arg + " needs a value");
+  return args[++i];
+}
+
 RenderArgs parseRenderArgs(const std::vector<std::string>& args)
 {
   RenderArgs r;
@@ -82,21 +96,10 @@ RenderArgs parseRenderArgs(const std::vector<std::string>& args)
   for (size_t i = 0; i < args.size(); ++i)
   {
     std::string arg = args[i];
-    std::string value;
     const bool isOption = arg.size() > 2 && arg.compare(0, 2, "--") == 0;
     if (isOption)
     {
-      if (const size_t eq = arg.find('='); eq != std::string::npos)
-      {
-        value = arg.substr(eq + 1);
-        arg.erase(eq);
-      }
-      else
-      {
-        if (i + 1 >= args.size())
-          throw UsageError(arg + " needs a value");
-        value = args[++i];
-      }
+      const std::string value = takeOptionValue(args, i, arg);
       if (arg == "--set")
         r.settings.push_back(value);
       else if (arg == "--automation")
@@ -414,18 +417,7 @@ EditorArgs parseEditorArgs(const std::vector<std::string>& args)
       positional.push_back(arg);
       continue;
     }
-    std::string value;
-    if (const size_t eq = arg.find('='); eq != std::string::npos)
-    {
-      value = arg.substr(eq + 1);
-      arg.erase(eq);
-    }
-    else
-    {
-      if (i + 1 >= args.size())
-        throw UsageError(arg + " needs a value");
-      value = args[++i];
-    }
+    const std::string value = takeOptionValue(args, i, arg);
     if (arg == "--set")
       e.settings.push_back(value);
     else if (arg == "--screenshot")
