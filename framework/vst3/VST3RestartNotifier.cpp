@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FObject.h"
+#include "NoDestructor.h"
 
 namespace iplug
 {
@@ -60,14 +61,16 @@ namespace
 {
 /** One thread per module for the notifiers of hosts without a run loop. It runs while such instances exist and
  *  ends with the last of them: a thread still running when the module unloads would have to be joined from a
- *  static destructor, which on Windows runs under the loader lock that the ending thread needs too. */
+ *  static destructor, which on Windows runs under the loader lock that the ending thread needs too. The object
+ *  itself is never destroyed, as a host may stop its last instance after the module's static destructors ran;
+ *  with no instance left it holds no thread and no heap memory, so an unloaded module leaves nothing behind. */
 class RestartThread
 {
 public:
   static RestartThread& Instance()
   {
-    static RestartThread instance;
-    return instance;
+    static NoDestructor<RestartThread> instance;
+    return *instance;
   }
 
   void Add(VST3RestartNotifier* notifier)
@@ -96,7 +99,10 @@ public:
           break;
         }
       }
-      if (!mClients.empty() || !mThread.joinable())
+      if (!mClients.empty())
+        return;
+      std::vector<VST3RestartNotifier*>().swap(mClients);
+      if (!mThread.joinable())
         return;
       mShutdown = true;
       ending = std::move(mThread);
@@ -110,18 +116,8 @@ public:
       ending.join();
   }
 
-  ~RestartThread()
-  {
-    {
-      std::lock_guard<std::recursive_mutex> lock(mMutex);
-      mShutdown = true;
-    }
-    mWake.notify_all();
-    if (mThread.joinable())
-      mThread.join();
-  }
-
 private:
+  friend class NoDestructor<RestartThread>;
   RestartThread() = default;
 
   void Run()

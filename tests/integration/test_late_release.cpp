@@ -1,5 +1,6 @@
-// A host that lets go of the editor view and the plug-in from its own exit handlers, after the module's static
-// destructors have run, and never unloads the module. The handler below is registered before the module is
+// A host that lets go of the editor view and the plug-ins from its own exit handlers, after the module's static
+// destructors have run, and never unloads the module. One plug-in is given no run loop, so the module's own helper
+// thread serves it until that late release. The handler below is registered before the module is
 // loaded, so it runs after everything the module registered; a fault there fails the test program's exit.
 
 #include <cstdio>
@@ -32,6 +33,7 @@ struct Leftovers
   Display* display = nullptr;
   std::shared_ptr<Module>* module = nullptr;
   PluginInstance* plugin = nullptr;
+  PluginInstance* withoutRunLoop = nullptr;
   IPlugView* view = nullptr;
   Frame* frame = nullptr;
 };
@@ -43,6 +45,7 @@ void ReleaseAtExit()
   gLeft.view->setFrame(nullptr);
   ok = gLeft.view->release() == 0 && ok;
   delete gLeft.plugin; // terminates and releases the plug-in
+  delete gLeft.withoutRunLoop;
   gLeft.frame->release();
   if (!ok)
   {
@@ -51,7 +54,7 @@ void ReleaseAtExit()
   }
 }
 
-TEST(LateRelease, TheViewAndThePlugInGoAfterTheModulesStaticDestructors)
+TEST(LateRelease, TheViewAndThePlugInsGoAfterTheModulesStaticDestructors)
 {
   gLeft.server = new testsupport::Xvfb;
   if (!gLeft.server->Ok())
@@ -69,6 +72,12 @@ TEST(LateRelease, TheViewAndThePlugInGoAfterTheModulesStaticDestructors)
   Ref<IPluginFactory> factory = (*module)->factory();
   gLeft.plugin =
     PluginInstance::create(*module, factory.get(), findAudioClass(describeFactory(factory.get()))).release();
+  PluginInstance::Options noRunLoop;
+  noRunLoop.offerRunLoop = false;
+  gLeft.withoutRunLoop =
+    PluginInstance::create(*module, factory.get(), findAudioClass(describeFactory(factory.get())), noRunLoop)
+      .release();
+  ASSERT_EQ(gLeft.withoutRunLoop->runLoop(), nullptr);
   gLeft.view = gLeft.plugin->controller()->createView(Vst::ViewType::kEditor);
   ASSERT_NE(gLeft.view, nullptr);
   gLeft.frame = new Frame;
