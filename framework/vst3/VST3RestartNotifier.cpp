@@ -77,12 +77,12 @@ public:
   {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     mClients.push_back(notifier);
-    if (!mThread.joinable())
+    if (!mRun)
     {
-      mShutdown = false;
-      mThread = std::thread([this] { Run(); });
+      mRun = new Run;
+      mThread = std::thread([this, run = mRun] { Serve(run); });
     }
-    mWake.notify_all();
+    mRun->wake.notify_all();
   }
 
   /** After it returns no delivery for `notifier` is under way: deliveries run with the lock held. */
@@ -102,12 +102,14 @@ public:
       if (!mClients.empty())
         return;
       std::vector<VST3RestartNotifier*>().swap(mClients);
-      if (!mThread.joinable())
+      if (!mRun)
         return;
-      mShutdown = true;
+      // Under the lock: the ending thread frees its run once it sees the flag, which needs the lock.
+      mRun->shutdown = true;
+      mRun->wake.notify_all();
+      mRun = nullptr;
       ending = std::move(mThread);
     }
-    mWake.notify_all();
     // A host may terminate the last instance from inside restartComponent, on this very thread: it ends by itself
     // as soon as that delivery returns.
     if (ending.get_id() == std::this_thread::get_id())
@@ -120,16 +122,24 @@ private:
   friend class NoDestructor<RestartThread>;
   RestartThread() = default;
 
-  void Run()
+  /** What one helper thread owns, from its start to its end: a thread that has been told to end keeps its own
+   *  flag even when a new instance starts the next thread before it woke. */
+  struct Run
+  {
+    std::condition_variable_any wake;
+    bool shutdown = false;
+  };
+
+  void Serve(Run* run)
   {
     std::unique_lock<std::recursive_mutex> lock(mMutex);
-    while (!mShutdown)
+    while (!run->shutdown)
     {
       if (mClients.empty())
-        mWake.wait(lock, [this] { return mShutdown || !mClients.empty(); });
+        run->wake.wait(lock, [this, run] { return run->shutdown || !mClients.empty(); });
       else
-        mWake.wait_for(lock, std::chrono::milliseconds(VST3RestartNotifier::kIntervalMs));
-      if (mShutdown)
+        run->wake.wait_for(lock, std::chrono::milliseconds(VST3RestartNotifier::kIntervalMs));
+      if (run->shutdown)
         break;
       // By index: a host that terminates an instance inside restartComponent shortens the list under us.
       for (size_t i = 0; i < mClients.size(); ++i)
@@ -138,13 +148,13 @@ private:
         VST3RestartNotifier::Send(delivery);
       }
     }
+    delete run;
   }
 
   std::recursive_mutex mMutex;
-  std::condition_variable_any mWake;
   std::vector<VST3RestartNotifier*> mClients;
+  Run* mRun = nullptr; // the running thread's, owned by it
   std::thread mThread;
-  bool mShutdown = false;
 };
 } // namespace
 
