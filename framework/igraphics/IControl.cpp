@@ -97,8 +97,6 @@ void IControl::Hide(bool hide)
   }
 }
 
-// ------------------------------------------------------------------------------------------------ bitmaps
-
 int IBitmapBase::FrameForValue(double normalizedValue) const
 {
   const int n = mBitmap.N();
@@ -177,8 +175,6 @@ void IBSwitchControl::OnMouseDown(float, float, const IMouseMod&)
   SetDirty(true);
 }
 
-// ------------------------------------------------------------------------------------------------ resizer
-
 namespace
 {
 IRECT CornerOf(const IRECT& graphicsBounds, float size)
@@ -226,8 +222,6 @@ void ICornerResizerControl::OnRescale(const IRECT& graphicsBounds)
   SetTargetAndDrawRECTs(CornerOf(graphicsBounds, mSize));
   SetDirty(false);
 }
-
-// ------------------------------------------------------------------------------------------------ bubble
 
 IBubbleControl::IBubbleControl(const IText& text, const IColor& fillColor, const IColor& strokeColor,
                                float roundness)

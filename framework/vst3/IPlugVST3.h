@@ -71,7 +71,7 @@ public:
   Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                    Steinberg::Vst::ParamValue value) override;
-  /** The editor's view; see IPlugVST3_View.cpp. */
+  /** The editor's view; see IPlugVST3Editor.cpp. */
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
   /** Editor edits (user-interface thread): passed on to the host's component handler. */

@@ -129,8 +129,6 @@ TEST(VST3AbiReference, ConstantsMatch)
   EXPECT_EQ(static_cast<int>(IBStream::kIBSeekSet), V3_SEEK_SET);
 }
 
-// ---- a host written against the C declarations ----
-
 template <typename Table>
 const Table* TableOf(void* object)
 {

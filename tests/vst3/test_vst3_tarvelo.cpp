@@ -233,8 +233,6 @@ TEST(TarveloVST3, ConvertsBetweenNormalizedAndPlainByTheShapes)
   EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(kInput, std::nan("")), 0.0);
 }
 
-// ---- state ----
-
 double DoubleAt(const std::vector<uint8_t>& bytes, size_t offset)
 {
   double v = 0.0;
@@ -569,8 +567,6 @@ TEST(TarveloVST3State, TheControllerStateIsEmpty)
   EXPECT_EQ(garbage.pos, 0);
   EXPECT_EQ(instance.plug->GetParam(kLowAttack)->Value(), 10.0);
 }
-
-// ---- processing ----
 
 TEST(TarveloVST3Processing, BypassDelaysByTheLatencyOfOversampling)
 {

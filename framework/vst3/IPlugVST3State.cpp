@@ -1,0 +1,90 @@
+#include "IPlugVST3.h"
+
+#include <algorithm>
+
+namespace iplug
+{
+using Steinberg::int32;
+using Steinberg::kInvalidArgument;
+using Steinberg::kResultFalse;
+using Steinberg::kResultOk;
+using Steinberg::tresult;
+
+namespace
+{
+/** One write of `size` bytes that the stream took whole. */
+bool WriteAll(Steinberg::IBStream* stream, const void* data, int32 size)
+{
+  if (size == 0)
+    return true;
+  int32 written = 0;
+  return stream->write(const_cast<void*>(data), size, &written) == kResultOk && written == size;
+}
+} // namespace
+
+
+tresult IPlugVST3::saveComponentState(Steinberg::IBStream* state)
+{
+  if (!state)
+    return kInvalidArgument;
+  IByteChunk chunk;
+  if (!SerializeState(chunk))
+    return kResultFalse;
+  int32 bypass = IsBypassed() ? 1 : 0;
+  // The host keeps whatever the stream holds as the plug-in's state once told of success, so a write that failed
+  // or fell short is a failed save; nothing is written after it.
+  const bool saved =
+    WriteAll(state, chunk.GetData(), chunk.Size()) && WriteAll(state, &bypass, static_cast<int32>(sizeof(bypass)));
+  return saved ? kResultOk : kResultFalse;
+}
+
+tresult IPlugVST3::loadComponentState(Steinberg::IBStream* state)
+{
+  if (!state)
+    return kInvalidArgument;
+
+  // This host's streams report failure on reads that did deliver the state's bytes.
+  const bool readPastFailures = HostNameContains("wavelab") && !HostNameContains("wavelab elements");
+  IByteChunk chunk;
+  Steinberg::uint8 buffer[kStateReadSize];
+  while (chunk.Size() < kMaxStateBytes)
+  {
+    int32 got = 0;
+    const tresult result = state->read(buffer, kStateReadSize, &got);
+    got = std::clamp<int32>(got, 0, kStateReadSize);
+    if (result != kResultOk && !readPastFailures)
+      break;
+    if (got == 0)
+      break;
+    chunk.PutBytes(buffer, got);
+  }
+
+  const int pos = UnserializeState(chunk, 0);
+  const bool whole = pos >= 0 && ReadBypassWord(state, pos);
+  // The parameters keep what was restored even from a state that was not whole; the editor shows them.
+  OnRestoreState();
+  return whole ? kResultOk : kResultFalse;
+}
+
+bool IPlugVST3::ReadBypassWord(Steinberg::IBStream* state, int pos)
+{
+  Steinberg::int64 seekResult = 0;
+  state->seek(pos, Steinberg::IBStream::kIBSeekSet, &seekResult);
+  int32 bypass = 0;
+  int32 got = 0;
+  if (state->read(&bypass, static_cast<int32>(sizeof(bypass)), &got) != kResultOk)
+    return false;
+  // Nothing behind the parameters is a state saved before the word existed: the bypass is off. One to three
+  // bytes are a word cut short, which says nothing.
+  got = std::clamp<int32>(got, 0, static_cast<int32>(sizeof(bypass)));
+  if (got != 0 && got != static_cast<int32>(sizeof(bypass)))
+    return false;
+  mBypass.store(std::clamp(static_cast<double>(bypass), 0.0, 1.0), std::memory_order_relaxed);
+  return true;
+}
+
+tresult IPlugVST3::loadControllerState(Steinberg::IBStream* /*state*/) { return kResultOk; }
+tresult IPlugVST3::saveControllerState(Steinberg::IBStream* /*state*/) { return kResultOk; }
+tresult PLUGIN_API IPlugVST3::setComponentState(Steinberg::IBStream* /*state*/) { return kResultOk; }
+
+} // namespace iplug
