@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "FloatSamples.h"
 #include "HostError.h"
 #include "HostFiles.h"
 
@@ -278,12 +279,12 @@ void AudioFileWriter::write(const double* const* channels, int64_t frames)
     const int64_t n = std::min(kPiece, frames - start);
     d.bytes.resize(static_cast<size_t>(n) * d.channels * 4u);
     char* p = d.bytes.data();
-    // Float files keep what goes beyond full scale, as the plug-in produced it.
+    // Float files keep what goes beyond full scale, as the plug-in produced it, within the float range.
     for (int64_t i = 0; i < n; ++i)
     {
       for (uint16_t c = 0; c < d.channels; ++c, p += 4)
       {
-        const float f = static_cast<float>(channels[c][start + i]);
+        const float f = toFloatSample(channels[c][start + i]);
         std::memcpy(p, &f, 4);
       }
     }
@@ -314,5 +315,7 @@ void AudioFileWriter::finish()
   if (!closed)
     throw d.fail(systemReason());
 }
+
+std::vector<std::string> AudioFileWriter::notes() const { return {}; }
 
 } // namespace vst3host
