@@ -58,6 +58,8 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
     ogg.seekp(static_cast<std::streamoff>(fs::file_size(file("damaged.ogg")) / 2));
     ogg << std::string(2000, '\0');
   }
+  writeAudioFile(file("cut.wav"), signal(48000.0, 4800, 0.5));
+  fs::resize_file(file("cut.wav"), fs::file_size(file("cut.wav")) - 4000);
   fs::create_symlink(input, file("link-to-in.wav"));
   fs::create_hard_link(file("sc.wav"), file("hard-link-to-sc.wav"));
   const std::string bundle = TARVELO_VST3_BUNDLE;
@@ -88,6 +90,8 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
     {"folder as input", {"render", bundle, file("folder"), out}, 1, "cannot read audio file '" + file("folder") + "': is a directory"},
     {"input that ends before the frames it declares", {"render", bundle, file("damaged.ogg"), out}, 1,
      "cannot read audio file '" + file("damaged.ogg") + "': the file ends after "},
+    {"WAV cut short", {"render", bundle, file("cut.wav"), out}, 1,
+     "cannot read audio file '" + file("cut.wav") + "': the file ends after 4300 of the 4800 frames it declares"},
     {"input of three channels", {"render", bundle, file("three.wav"), out}, 1,
      "'" + file("three.wav") + "' has 3 channels: only mono and stereo signals are supported"},
     {"side-chain of three channels", {"render", bundle, input, out, "--sidechain", file("three.wav")}, 1,
@@ -285,6 +289,19 @@ TEST_F(HostCli, TheSideChainReachesTheDetectors)
   ASSERT_EQ(with.exitCode, 0) << with.err;
   ASSERT_EQ(without.exitCode, 0) << without.err;
   EXPECT_NE(readAudioFile(file("with.wav")).channels, readAudioFile(file("without.wav")).channels);
+}
+
+TEST_F(HostCli, AWavWhoseHeaderGivesNoLengthIsReadToItsEnd)
+{
+  // As a writer to a pipe leaves it: the largest size in the data chunk.
+  std::string bytes = slurp(input);
+  const size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  bytes.replace(data + 4, 4, "\xff\xff\xff\xff");
+  std::ofstream(file("streamed.wav"), std::ios::binary) << bytes;
+  const CliResult r = run({"render", TARVELO_VST3_BUNDLE, file("streamed.wav"), file("out.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readAudioFile(file("out.wav")).frames(), 48000);
 }
 
 TEST_F(HostCli, SamplesBeyondTheFloatRangeBecomeTheLargestFloatInAndOut)

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "FloatSamples.h"
@@ -51,6 +53,56 @@ bool isFloatFormat(int format)
   return samples == SF_FORMAT_FLOAT || samples == SF_FORMAT_DOUBLE;
 }
 
+/** Bytes of one sample of a WAV file's sample type; 0 for a type whose frames are not of one size. */
+int wavSampleBytes(int format)
+{
+  switch (format & SF_FORMAT_SUBMASK)
+  {
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_S8: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 0;
+  }
+}
+
+/** The frames that a WAV file's data chunk declares, which libsndfile cuts to what the file holds; -1 when the
+ *  file does not say. A writer that cannot go back to the header (one writing to a pipe) leaves a size near
+ *  2^31 or 2^32 there, which declares no length. */
+int64_t wavDeclaredFrames(const std::string& path, const SF_INFO& info)
+{
+  const int sampleBytes = wavSampleBytes(info.format);
+  const int major = info.format & SF_FORMAT_TYPEMASK;
+  if (sampleBytes == 0 || (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX))
+    return -1;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file)
+    return -1;
+  auto le32 = [](const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); };
+  int64_t frames = -1;
+  unsigned char header[12];
+  if (std::fread(header, 1, 12, file) == 12 && std::memcmp(header, "RIFF", 4) == 0)
+  {
+    for (unsigned char chunk[8]; std::fread(chunk, 1, 8, file) == 8;)
+    {
+      const uint32_t size = le32(chunk + 4);
+      if (std::memcmp(chunk, "data", 4) == 0)
+      {
+        if (size < 0x7FFF0000u)
+          frames = size / (static_cast<int64_t>(sampleBytes) * info.channels);
+        break;
+      }
+      if (::fseeko(file, static_cast<off_t>(size) + (size & 1), SEEK_CUR) != 0)
+        break;
+    }
+  }
+  std::fclose(file);
+  return frames;
+}
+
 std::string samplesText(int64_t count) { return std::to_string(count) + (count == 1 ? " sample" : " samples"); }
 
 /** Interleaved frames to and from planar channels, a piece at a time. */
@@ -70,11 +122,10 @@ struct AudioFileReader::Impl
   SNDFILE* file = nullptr;
   SF_INFO info = {};
   int64_t position = 0;
+  int64_t declared = -1;
   std::vector<double> interleaved;
 
   Error fail(const std::string& reason) const { return Error("cannot read audio file '" + path + "': " + reason); }
-  /** The frames the file says it holds, or -1 when it does not say (an Ogg stream cut off before its end). */
-  int64_t declaredFrames() const { return info.frames == SF_COUNT_MAX ? -1 : info.frames; }
 };
 
 AudioFileReader::AudioFileReader(const std::string& path) : mImpl(std::make_unique<Impl>())
@@ -91,6 +142,8 @@ AudioFileReader::AudioFileReader(const std::string& path) : mImpl(std::make_uniq
     throw d.fail(libraryMessage(nullptr, "the audio library cannot open it"));
   if (d.info.channels <= 0 || d.info.samplerate <= 0)
     throw d.fail("no audio in it");
+  // What the file says it holds: an Ogg stream cut off before its end does not say.
+  d.declared = std::max<int64_t>(d.info.frames == SF_COUNT_MAX ? -1 : d.info.frames, wavDeclaredFrames(path, d.info));
 }
 
 AudioFileReader::~AudioFileReader()
@@ -114,9 +167,9 @@ int64_t AudioFileReader::read(double* const* channels, int64_t frames)
   {
     // A decoder that meets damaged data may end there without an error: the rest of the signal would be lost
     // without a word.
-    if (d.position < d.declaredFrames())
-      throw d.fail("the file ends after " + std::to_string(d.position) + " of the " +
-                   std::to_string(d.declaredFrames()) + " frames it declares");
+    if (d.position < d.declared)
+      throw d.fail("the file ends after " + std::to_string(d.position) + " of the " + std::to_string(d.declared) +
+                   " frames it declares");
     return 0;
   }
   deinterleave(d.interleaved, d.info.channels, got, channels);

@@ -81,6 +81,7 @@ struct AudioFileReader::Impl
   uint16_t format = 0, channels = 0, bits = 0;
   uint32_t rate = 0;
   int64_t frames = 0;
+  int64_t declared = 0;
   int64_t position = 0;
   std::vector<unsigned char> bytes;
 
@@ -147,11 +148,16 @@ AudioFileReader::AudioFileReader(const std::string& path) : mImpl(std::make_uniq
   if (!isFloat && !isPcm)
     throw d.fail("unsupported WAV sample format " + std::to_string(d.format) + " with " + std::to_string(d.bits) +
                  " bits");
-  // A data chunk that claims more than the file holds ends with the file.
+  // A data chunk that claims more than the file holds is read to the file's end, where the read fails: the file
+  // was cut short. But a writer that cannot go back to the header (one writing to a pipe) leaves a size near
+  // 2^31 or 2^32 there, which declares no length.
   _fseeki64(d.file, 0, SEEK_END);
   const int64_t fileSize = _ftelli64(d.file);
+  const int64_t frameBytes = static_cast<int64_t>(d.bits / 8) * d.channels;
+  const int64_t declaredBytes = dataSize;
   dataSize = std::min(dataSize, std::max<int64_t>(fileSize - dataAt, 0));
-  d.frames = dataSize / (static_cast<int64_t>(d.bits / 8) * d.channels);
+  d.frames = dataSize / frameBytes;
+  d.declared = declaredBytes >= 0x7FFF0000 ? d.frames : declaredBytes / frameBytes;
   if (_fseeki64(d.file, dataAt, SEEK_SET) != 0)
     throw d.fail(systemReason());
 }
@@ -171,7 +177,12 @@ int64_t AudioFileReader::read(double* const* channels, int64_t frames)
   Impl& d = *mImpl;
   const int64_t n = std::clamp<int64_t>(d.frames - d.position, 0, frames);
   if (n == 0)
+  {
+    if (d.position < d.declared)
+      throw d.fail("the file ends after " + std::to_string(d.position) + " of the " + std::to_string(d.declared) +
+                   " frames it declares");
     return 0;
+  }
   const int sampleBytes = d.bits / 8;
   const size_t frameBytes = static_cast<size_t>(sampleBytes) * d.channels;
   d.bytes.resize(static_cast<size_t>(n) * frameBytes);
