@@ -1,6 +1,10 @@
 // tarvelo-host as people use it: its one-line errors, and renders that match what the loader produces.
 
+#include <sndfile.h>
+
 #include <algorithm>
+#include <cfloat>
+#include <fstream>
 
 #include "HostCliFixture.h"
 
@@ -8,6 +12,32 @@ namespace integration
 {
 namespace
 {
+/** `audio` in a format or sample type that tarvelo-host reads but does not write (libsndfile's `format`). */
+void writeThroughLibrary(const std::string& path, const AudioBuffer& audio, int format)
+{
+  SF_INFO info = {};
+  info.samplerate = static_cast<int>(audio.sampleRate);
+  info.channels = audio.channelCount();
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  std::vector<double> interleaved;
+  for (int64_t i = 0; i < audio.frames(); ++i)
+    for (const auto& channel : audio.channels)
+      interleaved.push_back(channel[static_cast<size_t>(i)]);
+  EXPECT_EQ(sf_writef_double(f, interleaved.data(), audio.frames()), audio.frames());
+  EXPECT_EQ(sf_close(f), 0);
+}
+
+/** A stereo signal of `left` on the left and `right` on the right. */
+AudioBuffer constant(double left, double right, size_t frames)
+{
+  AudioBuffer audio;
+  audio.sampleRate = 48000.0;
+  audio.channels = {std::vector<double>(frames, left), std::vector<double>(frames, right)};
+  return audio;
+}
+
 TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
 {
   write("not-audio.wav", "this is text, not audio\n");
@@ -19,6 +49,17 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
   fs::create_directories(dir / "folder");
   writeAudioFile(file("sc.wav"), signal(48000.0, 24000, 0.9, 77));
   writeAudioFile(file("existing.wav"), signal(48000.0, 100, 0.1, 5));
+  writeAudioFile(file("three.wav"), AudioBuffer{48000.0, {noise(300, 0.5, 3), noise(300, 0.5, 4), noise(300, 0.5, 5)}});
+  // An Ogg stream whose middle is overwritten: its last page still gives the length, the decoder stops at the
+  // damage.
+  writeThroughLibrary(file("damaged.ogg"), signal(48000.0, 48000, 0.8), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+  {
+    std::fstream ogg(file("damaged.ogg"), std::ios::in | std::ios::out | std::ios::binary);
+    ogg.seekp(static_cast<std::streamoff>(fs::file_size(file("damaged.ogg")) / 2));
+    ogg << std::string(2000, '\0');
+  }
+  writeAudioFile(file("cut.wav"), signal(48000.0, 4800, 0.5));
+  fs::resize_file(file("cut.wav"), fs::file_size(file("cut.wav")) - 4000);
   fs::create_symlink(input, file("link-to-in.wav"));
   fs::create_hard_link(file("sc.wav"), file("hard-link-to-sc.wav"));
   const std::string bundle = TARVELO_VST3_BUNDLE;
@@ -47,6 +88,14 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
     {"missing input", {"render", bundle, file("missing.wav"), out}, 1, "cannot read audio file '" + file("missing.wav") + "'"},
     {"unreadable input", {"render", bundle, file("not-audio.wav"), out}, 1, "cannot read audio file"},
     {"folder as input", {"render", bundle, file("folder"), out}, 1, "cannot read audio file '" + file("folder") + "': is a directory"},
+    {"input that ends before the frames it declares", {"render", bundle, file("damaged.ogg"), out}, 1,
+     "cannot read audio file '" + file("damaged.ogg") + "': the file ends after "},
+    {"WAV cut short", {"render", bundle, file("cut.wav"), out}, 1,
+     "cannot read audio file '" + file("cut.wav") + "': the file ends after 4300 of the 4800 frames it declares"},
+    {"input of three channels", {"render", bundle, file("three.wav"), out}, 1,
+     "'" + file("three.wav") + "' has 3 channels: only mono and stereo signals are supported"},
+    {"side-chain of three channels", {"render", bundle, input, out, "--sidechain", file("three.wav")}, 1,
+     "'" + file("three.wav") + "' has 3 channels"},
     {"missing side-chain", {"render", bundle, input, out, "--sidechain", file("sc-missing.wav")}, 1, "sc-missing.wav"},
     {"missing automation", {"render", bundle, input, out, "--automation", file("none.txt")}, 1,
      "cannot read automation file '" + file("none.txt") + "': no such file"},
@@ -68,6 +117,8 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
      "cannot write state file '" + file("nowhere/s.state") + "'"},
     {"write fails part-way over an existing output", {"render", bundle, input, file("existing.wav")}, 1,
      "cannot write audio file '" + file("existing.wav") + "'", smallDisk},
+    {"FLAC write fails part-way", {"render", bundle, input, file("big.flac")}, 1,
+     "cannot write audio file '" + file("big.flac") + "'", smallDisk},
     {"unknown parameter", {"render", bundle, input, out, "--set", "Low Inptu=3"}, 1, "unknown parameter \"Low Inptu\""},
     {"unknown in automation", {"render", bundle, input, out, "--automation", file("unknown.txt")}, 1,
      file("unknown.txt") + ":2: unknown parameter \"Low Inptu\""},
@@ -120,6 +171,7 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
     EXPECT_EQ(r.err.rfind("tarvelo-host: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.find("No Error"), std::string::npos) << r.err;
     // Nothing made, nothing lost: no output, no temporary file, the input and every other file unchanged.
     const std::map<std::string, std::string> after = snapshot(dir);
     EXPECT_EQ(after.size(), before.size());
@@ -237,6 +289,113 @@ TEST_F(HostCli, TheSideChainReachesTheDetectors)
   ASSERT_EQ(with.exitCode, 0) << with.err;
   ASSERT_EQ(without.exitCode, 0) << without.err;
   EXPECT_NE(readAudioFile(file("with.wav")).channels, readAudioFile(file("without.wav")).channels);
+}
+
+TEST_F(HostCli, AWavWhoseHeaderGivesNoLengthIsReadToItsEnd)
+{
+  // As a writer to a pipe leaves it: the largest size in the data chunk.
+  std::string bytes = slurp(input);
+  const size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  bytes.replace(data + 4, 4, "\xff\xff\xff\xff");
+  std::ofstream(file("streamed.wav"), std::ios::binary) << bytes;
+  const CliResult r = run({"render", TARVELO_VST3_BUNDLE, file("streamed.wav"), file("out.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readAudioFile(file("out.wav")).frames(), 48000);
+}
+
+TEST_F(HostCli, SamplesBeyondTheFloatRangeBecomeTheLargestFloatInAndOut)
+{
+  // The input level at its lowest and the output at its highest with the bands passed through give back what
+  // came in for the first 0.1 s, beyond the float range at 64 bits.
+  const std::vector<std::string> settings = {"--set", "Input=-20", "--set", "Output=20", "--set", "Low Bypass=0",
+                                             "--set", "Mid Bypass=0", "--set", "High Bypass=0"};
+  writeAudioFile(file("max.wav"), constant(FLT_MAX, -FLT_MAX, 4800));
+  writeThroughLibrary(file("huge.wav"), constant(1e300, -1e300, 4800), SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+  for (const char* name : {"max.wav", "huge.wav"})
+  {
+    for (const char* precision : {"64", "32"})
+    {
+      SCOPED_TRACE(std::string(name) + " at " + precision + " bits");
+      std::vector<std::string> args = {"render", TARVELO_VST3_BUNDLE, file(name), file("out.wav"), "--precision", precision};
+      args.insert(args.end(), settings.begin(), settings.end());
+      const CliResult r = run(args);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_TRUE(r.err.empty()) << r.err;
+      const AudioBuffer out = readAudioFile(file("out.wav"));
+      ASSERT_EQ(out.frames(), 4800);
+      EXPECT_EQ(std::count(out.channels[0].begin(), out.channels[0].end(), double(FLT_MAX)), 4800);
+      EXPECT_EQ(std::count(out.channels[1].begin(), out.channels[1].end(), -double(FLT_MAX)), 4800);
+    }
+  }
+}
+
+TEST_F(HostCli, AnIntegerOutputClipsAtFullScaleAndSaysHowManySamples)
+{
+  const std::string flac = file("out.flac");
+  const CliResult r = run({"render", TARVELO_VST3_BUNDLE, input, flac, "--set", "Output=12"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const AudioBuffer here = renderHere(readAudioFile(input), {{"Output", 12.0}}, 512, 64);
+  int64_t beyond = 0;
+  for (const auto& channel : here.channels)
+    beyond += std::count_if(channel.begin(), channel.end(), [](double x) { return std::fabs(x) > 1.0; });
+  ASSERT_GT(beyond, 0);
+  EXPECT_EQ(r.err, "tarvelo-host: " + std::to_string(beyond) + " samples beyond full scale were clipped in '" +
+                     flac + "'\n");
+  const AudioBuffer written = readAudioFile(flac);
+  ASSERT_EQ(written.frames(), here.frames());
+  for (int c = 0; c < 2; ++c)
+    for (int64_t i = 0; i < here.frames(); ++i)
+      ASSERT_NEAR(written.channels[c][i], std::clamp(here.channels[c][i], -1.0, 1.0), 1.0 / 8388608) << c << ":" << i;
+
+  // A float file keeps them, without a word.
+  const CliResult wav = run({"render", TARVELO_VST3_BUNDLE, input, file("out.wav"), "--set", "Output=12"});
+  ASSERT_EQ(wav.exitCode, 0) << wav.err;
+  EXPECT_TRUE(wav.err.empty()) << wav.err;
+}
+
+TEST_F(HostCli, TheWriterKeepsWhatEachSampleTypeCanHold)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> samples = {nan, 2.0, -3.0, 0.5, 1e300, -inf, -0.0};
+  struct Case
+  {
+    const char* name;
+    std::vector<double> expected;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+    {"float.wav", {nan, 2.0, -3.0, 0.5, FLT_MAX, -inf, -0.0}, {}},
+    {"integer.flac", {0.0, 1.0, -1.0, 0.5, 1.0, -1.0, 0.0},
+     {"4 samples beyond full scale were clipped in '" + file("integer.flac") + "'",
+      "1 sample that was not a number became silence in '" + file("integer.flac") + "'"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    AudioFileWriter writer(file(c.name), file(c.name));
+    writer.begin(1, 48000.0);
+    const double* channel = samples.data();
+    writer.write(&channel, static_cast<int64_t>(samples.size()));
+    writer.finish();
+    EXPECT_EQ(writer.notes(), c.notes);
+    const AudioBuffer back = readAudioFile(file(c.name));
+    ASSERT_EQ(back.frames(), static_cast<int64_t>(samples.size()));
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+      const double got = back.channels[0][i];
+      if (std::isnan(c.expected[i]))
+        EXPECT_TRUE(std::isnan(got)) << i;
+      else if (std::isinf(c.expected[i]))
+        EXPECT_EQ(got, c.expected[i]) << i;
+      else
+      {
+        EXPECT_NEAR(got, c.expected[i], 1.0 / 8388608) << i;
+        EXPECT_EQ(std::signbit(got), std::signbit(c.expected[i])) << i;
+      }
+    }
+  }
 }
 
 } // namespace

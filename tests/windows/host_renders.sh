@@ -62,4 +62,41 @@ assert y != x, "the processed output equals the input"
 assert max(abs(v) for v in y) > 0.01, "the processed output is silent"
 assert z == x, "the bypassed output differs from the input"
 PY
+# Samples beyond the float range, in and out: the lowest input level and the highest output level with the bands
+# passed through give back what came in, which at 64 bits is beyond the float range; a float64 input beyond it
+# reaches a plug-in at 32 bits as the largest float. Each comes out as the largest float of its sign.
+python3 - "$work" <<'PY'
+import struct, sys
+def wav(path, samples, bits):
+    data = struct.pack('<%d%s' % (len(samples), 'f' if bits == 32 else 'd'), *samples)
+    fmt = struct.pack('<HHIIHHH', 3, 2, 48000, 48000 * bits // 4, bits // 4, bits, 0)
+    body = b'WAVE' + b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data
+    open(path, 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+largest = 3.4028234663852886e38
+wav(sys.argv[1] + '/max.wav', [largest, -largest] * 4800, 32)
+wav(sys.argv[1] + '/huge.wav', [1e300, -1e300] * 4800, 64)
+PY
+edge=(--set Input=-20 --set Output=20 --set "Low Bypass=0" --set "Mid Bypass=0" --set "High Bypass=0")
+for case in max:64 huge:64 huge:32; do
+  run_host render "$bundle" "$work/${case%:*}.wav" "$work/edge.wav" --precision "${case#*:}" "${edge[@]}" \
+    2>"$work/edge.log" || { cat "$work/edge.log"; exit 1; }
+  python3 - "$work/edge.wav" "$case" <<'PY'
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+data = b[b.find(b'data') + 8:]
+y = struct.unpack('<%df' % (len(data) // 4), data)
+largest = 3.4028234663852886e38
+assert len(y) == 9600 and list(y) == [largest, -largest] * 4800, (sys.argv[2], len(y), y[:4])
+PY
+done
+
+# A file cut short of what its header declares is refused, and no output is written.
+head -c 20000 "$work/max.wav" >"$work/cut.wav"
+if run_host render "$bundle" "$work/cut.wav" "$work/cut-out.wav" 2>"$work/cut.log"; then
+  echo "a cut WAV rendered"
+  exit 1
+fi
+grep -q "the file ends after 2494 of the 4800 frames it declares" "$work/cut.log" || { cat "$work/cut.log"; exit 1; }
+[ ! -e "$work/cut-out.wav" ] || { echo "a cut WAV left an output"; exit 1; }
+
 echo "rendered through $(basename "$bundle") under Wine"

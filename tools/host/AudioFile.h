@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Render.h"
 
@@ -11,7 +12,8 @@ namespace vst3host
 class AudioFileReader final : public AudioSource
 {
 public:
-  /** Opens the file and reads its header. Throws Error "cannot read audio file '<path>': <reason>". */
+  /** Opens the file and reads its header. Throws Error "cannot read audio file '<path>': <reason>", as read()
+   *  does, also when the file ends before the frames it declares. */
   explicit AudioFileReader(const std::string& path);
   ~AudioFileReader() override;
 
@@ -27,7 +29,9 @@ private:
 };
 
 /** An audio file written in pieces as 32-bit float samples (24-bit for FLAC), in the format that `formatName`'s
- *  extension names (.wav, .aif/.aiff, .flac, .caf; anything else is WAV; WAV only in the Windows build). */
+ *  extension names (.wav, .aif/.aiff, .flac, .caf; anything else is WAV; WAV only in the Windows build). A float
+ *  file keeps samples beyond full scale, a finite one beyond the float range as the largest float of its sign; an
+ *  integer file clips them at full scale and writes NaN as silence. */
 class AudioFileWriter final : public AudioSink
 {
 public:
@@ -40,6 +44,9 @@ public:
   void write(const double* const* channels, int64_t frames) override;
   /** Completes and closes the file; until then it is not whole. */
   void finish();
+  /** What the file could not hold as written, one line each ("12 samples beyond full scale were clipped in
+   *  'o.flac'"); none for a float file. */
+  std::vector<std::string> notes() const;
 
   struct Impl;
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "FloatSamples.h"
 #include "HostError.h"
 #include "HostFiles.h"
 
@@ -80,6 +81,7 @@ struct AudioFileReader::Impl
   uint16_t format = 0, channels = 0, bits = 0;
   uint32_t rate = 0;
   int64_t frames = 0;
+  int64_t declared = 0;
   int64_t position = 0;
   std::vector<unsigned char> bytes;
 
@@ -146,11 +148,16 @@ AudioFileReader::AudioFileReader(const std::string& path) : mImpl(std::make_uniq
   if (!isFloat && !isPcm)
     throw d.fail("unsupported WAV sample format " + std::to_string(d.format) + " with " + std::to_string(d.bits) +
                  " bits");
-  // A data chunk that claims more than the file holds ends with the file.
+  // A data chunk that claims more than the file holds is read to the file's end, where the read fails: the file
+  // was cut short. But a writer that cannot go back to the header (one writing to a pipe) leaves a size near
+  // 2^31 or 2^32 there, which declares no length.
   _fseeki64(d.file, 0, SEEK_END);
   const int64_t fileSize = _ftelli64(d.file);
+  const int64_t frameBytes = static_cast<int64_t>(d.bits / 8) * d.channels;
+  const int64_t declaredBytes = dataSize;
   dataSize = std::min(dataSize, std::max<int64_t>(fileSize - dataAt, 0));
-  d.frames = dataSize / (static_cast<int64_t>(d.bits / 8) * d.channels);
+  d.frames = dataSize / frameBytes;
+  d.declared = declaredBytes >= 0x7FFF0000 ? d.frames : declaredBytes / frameBytes;
   if (_fseeki64(d.file, dataAt, SEEK_SET) != 0)
     throw d.fail(systemReason());
 }
@@ -170,7 +177,12 @@ int64_t AudioFileReader::read(double* const* channels, int64_t frames)
   Impl& d = *mImpl;
   const int64_t n = std::clamp<int64_t>(d.frames - d.position, 0, frames);
   if (n == 0)
+  {
+    if (d.position < d.declared)
+      throw d.fail("the file ends after " + std::to_string(d.position) + " of the " + std::to_string(d.declared) +
+                   " frames it declares");
     return 0;
+  }
   const int sampleBytes = d.bits / 8;
   const size_t frameBytes = static_cast<size_t>(sampleBytes) * d.channels;
   d.bytes.resize(static_cast<size_t>(n) * frameBytes);
@@ -278,12 +290,12 @@ void AudioFileWriter::write(const double* const* channels, int64_t frames)
     const int64_t n = std::min(kPiece, frames - start);
     d.bytes.resize(static_cast<size_t>(n) * d.channels * 4u);
     char* p = d.bytes.data();
-    // Float files keep what goes beyond full scale, as the plug-in produced it.
+    // Float files keep what goes beyond full scale, as the plug-in produced it, within the float range.
     for (int64_t i = 0; i < n; ++i)
     {
       for (uint16_t c = 0; c < d.channels; ++c, p += 4)
       {
-        const float f = static_cast<float>(channels[c][start + i]);
+        const float f = toFloatSample(channels[c][start + i]);
         std::memcpy(p, &f, 4);
       }
     }
@@ -314,5 +326,7 @@ void AudioFileWriter::finish()
   if (!closed)
     throw d.fail(systemReason());
 }
+
+std::vector<std::string> AudioFileWriter::notes() const { return {}; }
 
 } // namespace vst3host

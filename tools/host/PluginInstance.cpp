@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "FloatSamples.h"
 #include "HostError.h"
 
 namespace vst3host
@@ -346,7 +347,12 @@ tresult PluginInstance::processAs(const double* const* main, const double* const
       T* dst = channels[first + c];
       const double* src = source && sourceChannels > 0 ? source[std::min(c, sourceChannels - 1)] : nullptr;
       for (int i = 0; i < frames; ++i)
-        dst[i] = src ? static_cast<T>(src[i]) : T(0);
+      {
+        if constexpr (std::is_same_v<T, float>)
+          dst[i] = src ? toFloatSample(src[i]) : 0.0f;
+        else
+          dst[i] = src ? src[i] : 0.0;
+      }
     }
   };
   fill(0, mMainChannels, main, mConfig.mainChannels);

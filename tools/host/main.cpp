@@ -347,6 +347,12 @@ int runRender(const std::vector<std::string>& args)
     settings.push_back(parseSetting(text));
   if (input.frames() == 0)
     throw Error("'" + r.input + "' holds no audio");
+  for (const auto& [name, file] : {std::pair(r.input, &input), std::pair(r.sidechain, sidechain.get())})
+  {
+    if (file && file->channelCount() > 2)
+      throw Error("'" + name + "' has " + std::to_string(file->channelCount()) +
+                  " channels: only mono and stereo signals are supported");
+  }
   if (sidechain && sidechain->sampleRate() != input.sampleRate())
     throw Error("'" + r.sidechain + "' is at " + number(sidechain->sampleRate()) + " Hz, '" + r.input + "' at " +
                 number(input.sampleRate()) + " Hz");
@@ -390,6 +396,8 @@ int runRender(const std::vector<std::string>& args)
   output.commit();
   if (stateFile)
     stateFile->commit();
+  for (const std::string& note : writer.notes())
+    std::cerr << kHostName << ": " << note << "\n";
   return 0;
 }
 struct EditorArgs
