@@ -31,6 +31,9 @@ endforeach()
 
 # Windows programs (tests, discovery, tools) run through Wine in a prefix of the build's own.
 find_program(TARVELO_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(NOT TARVELO_WINE)
+  message(FATAL_ERROR "wine64 not found: install wine64 (scripts/install-deps)")
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${TARVELO_WINE} ${CMAKE_BINARY_DIR}/wineprefix)
 
 # Header-only JSON from the host's package, GoogleTest built from Debian's source package: the

@@ -5,13 +5,19 @@
 
 namespace
 {
+constexpr const char* kNames[] = {"sse2", "avx2", "avx512"};
+
+// A value TARVELO_ISA does not name is ignored, not refused: a module loaded by a host must never stop or speak
+// because of the environment it was started in. The test programs refuse it instead.
 isa choose()
 {
 #if defined(__x86_64__) || defined(_M_X64)
   __builtin_cpu_init();
-  const char* wanted = std::getenv("TARVELO_ISA");
-  const bool sse2Only = wanted && std::strcmp(wanted, "sse2") == 0;
-  const bool avx2Only = wanted && std::strcmp(wanted, "avx2") == 0;
+  isa wanted = isa::avx512;
+  if (const char* name = std::getenv("TARVELO_ISA"))
+    isaFromName(name, wanted);
+  const bool sse2Only = wanted == isa::sse2;
+  const bool avx2Only = wanted == isa::avx2;
   if (!sse2Only && !avx2Only && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
       __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
     return isa::avx512;
@@ -26,3 +32,22 @@ const isa chosen = choose();
 } // namespace
 
 isa engineIsa() { return chosen; }
+
+const char* isaName(isa set)
+{
+  const int index = static_cast<int>(set);
+  return index >= 0 && index < 3 ? kNames[index] : "unknown";
+}
+
+bool isaFromName(const char* name, isa& set)
+{
+  for (int i = 0; i < 3; ++i)
+  {
+    if (std::strcmp(name, kNames[i]) == 0)
+    {
+      set = static_cast<isa>(i);
+      return true;
+    }
+  }
+  return false;
+}

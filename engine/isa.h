@@ -14,6 +14,12 @@ enum class isa : int
  *  one machine. */
 isa engineIsa();
 
+/** The set's name as TARVELO_ISA spells it. */
+const char* isaName(isa set);
+
+/** The set that TARVELO_ISA names ("sse2", "avx2" or "avx512"); false for any other text. */
+bool isaFromName(const char* name, isa& set);
+
 #if defined(__x86_64__) || defined(_M_X64)
 #define TARVELO_TARGET_AVX2 __attribute__((target("avx2")))
 #define TARVELO_TARGET_AVX512 __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw")))

@@ -43,7 +43,10 @@ target_link_libraries(tarvelo_framework_igraphics PUBLIC tarvelo_framework_core 
 # the upper-case file name between double quotes, the quotes being part of the name ("BG@2X.PNG"). windres
 # compiles it once into an object; a resource object in a static library would never be linked (it defines
 # no symbol), so the object itself goes on the link line of every module and program that links the target.
-find_program(TARVELO_WINDRES NAMES ${CMAKE_RC_COMPILER} x86_64-w64-mingw32-windres windres REQUIRED)
+find_program(TARVELO_WINDRES NAMES ${CMAKE_RC_COMPILER} x86_64-w64-mingw32-windres windres)
+if(NOT TARVELO_WINDRES)
+  message(FATAL_ERROR "x86_64-w64-mingw32-windres not found: install binutils-mingw-w64-x86-64 (scripts/install-deps)")
+endif()
 function(tarvelo_add_resource_table target)
   cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
   set(lines "")

@@ -139,8 +139,12 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
     {"value above the range", {"render", bundle, input, out, "--set", "Low Input=40.5"}, 1,
      "value 40.5 is out of range for \"Low Input\" (0 to 40 dB)"},
     {"value below the range", {"render", bundle, input, out, "--set", "Input=-21"}, 1, "out of range for \"Input\""},
-    {"not a number", {"render", bundle, input, out, "--set", "Mix=lots"}, 1, "must be a number"},
-    {"infinite setting", {"render", bundle, input, out, "--set", "Mix=inf"}, 1, "must be a number"},
+    {"not a number", {"render", bundle, input, out, "--set", "Mix=lots"}, 2, "must be a number"},
+    {"infinite setting", {"render", bundle, input, out, "--set", "Mix=inf"}, 2, "must be a number"},
+    {"setting without a value", {"render", bundle, input, out, "--set", "Low Input"}, 2,
+     "--set expects \"Name=value\", not \"Low Input\""},
+    {"setting without a value before a missing input", {"render", bundle, file("missing.wav"), out, "--set", "=3"}, 2,
+     "--set expects \"Name=value\", not \"=3\""},
     {"shared title", {"render", bundle, input, out, "--set", "Bypass=0"}, 1, "shared by IDs 29, 65536"},
     {"refused state", {"render", bundle, input, out, "--load-state", file("short.state")}, 1, "refused the state"},
     {"missing bundle", {"info", file("Nowhere.vst3")}, 1, "cannot open"},
@@ -149,6 +153,20 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
     {"bad block size", {"render", bundle, input, out, "--block", "0"}, 2, "--block"},
     {"bad precision", {"render", bundle, input, out, "--precision", "16"}, 2, "--precision"},
     {"unknown option", {"render", bundle, input, out, "--speed", "2"}, 2, "unknown option --speed"},
+    {"render with one too many", {"render", bundle, input, out, "extra"}, 2,
+     "render takes BUNDLE IN OUT, and \"extra\" is one too many"},
+    {"render with two too many", {"render", bundle, input, out, "a", "b"}, 2,
+     "render takes BUNDLE IN OUT, and \"a\", \"b\" are 2 too many"},
+    {"render without OUT", {"render", bundle, input}, 2, "render needs BUNDLE IN OUT: OUT is missing"},
+    {"render without IN and OUT", {"render", bundle}, 2, "render needs BUNDLE IN OUT: IN and OUT are missing"},
+    {"render alone", {"render"}, 2, "render needs BUNDLE IN OUT"},
+    {"info with one too many", {"info", bundle, "extra"}, 2, "info takes BUNDLE, and \"extra\" is one too many"},
+    {"info with an option", {"info", bundle, "--verbose"}, 2, "unknown option --verbose"},
+    {"info alone", {"info"}, 2, "info needs BUNDLE"},
+    {"editor with one too many", {"editor", bundle, "extra"}, 2, "editor takes BUNDLE, and \"extra\" is one too many"},
+    {"editor setting without a value", {"editor", bundle, "--set", "Mix"}, 2, "--set expects \"Name=value\""},
+    {"32-bit-only plug-in asked for 64 bits", {"render", TARVELO_FLOAT32_ONLY_BUNDLE, input, out, "--precision", "64"}, 1,
+     "the plug-in cannot process 64-bit samples"},
     {"no command", {}, 2, "no command"},
     {"editor without a display", {"editor", bundle}, 1, "cannot open the X display", "env -u DISPLAY "},
     {"editor picture in a missing folder", {"editor", bundle, "--offscreen", "--screenshot", file("nowhere/e.png")}, 1,
@@ -184,6 +202,38 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
     for (const auto& [name, contents] : after)
       EXPECT_TRUE(before.count(name)) << name << " was left behind";
   }
+}
+
+TEST_F(HostCli, HelpOnTheHostAndOnEachCommandPrintsTheUsage)
+{
+  const std::vector<std::string> cases[] = {{"--help"}, {"-h"}, {"help"}, {"info", "--help"}, {"render", "--help"},
+                                            {"render", TARVELO_VST3_BUNDLE, input, "-h"}, {"editor", "--help"}};
+  for (const std::vector<std::string>& args : cases)
+  {
+    SCOPED_TRACE(args.back());
+    const CliResult r = run(args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("usage: tarvelo-host info BUNDLE\n", 0), 0u) << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+  }
+  // What each OUT format gets, as the writer makes it.
+  const std::string usage = run({"--help"}).out;
+  for (const char* text : {".flac is FLAC of 24-bit integers", "AIFF and .caf CAF of 32-bit", "any other WAV of 32-bit"})
+    EXPECT_NE(usage.find(text), std::string::npos) << text;
+}
+
+TEST_F(HostCli, AnEffectThatProcesses32BitSamplesOnlyRendersAtTheDefaultPrecision)
+{
+  const CliResult r = run({"render", TARVELO_FLOAT32_ONLY_BUNDLE, input, file("out.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const AudioBuffer in = readAudioFile(input);
+  const AudioBuffer out = readAudioFile(file("out.wav"));
+  ASSERT_EQ(out.channelCount(), in.channelCount());
+  ASSERT_EQ(out.frames(), in.frames());
+  // The module halves what it is given, in 32-bit samples.
+  for (int c = 0; c < out.channelCount(); ++c)
+    for (int64_t i = 0; i < out.frames(); ++i)
+      ASSERT_EQ(out.channels[c][i], static_cast<double>(0.5f * static_cast<float>(in.channels[c][i]))) << c << ":" << i;
 }
 
 TEST_F(HostCli, AnOutputThatExistsIsReplacedWhole)

@@ -1,7 +1,7 @@
 // Replays engine cases (parameters, blocks, events and the expected outputs, meters, latency and gain
 // reductions) against the engine and compares every value bit for bit.
 //
-//   tarvelo-conformance [--tolerance] <case directory> [case name ...]
+//   tarvelo-conformance [--tolerance] [--isa sse2|avx2|avx512] <case directory> [case name ...]
 //
 // The directory holds index.json (or, without it, every *.json case), the cases' .f64 files and optionally
 // units.json. One line per case; the exit status is 0 only when every case matched.
@@ -564,7 +564,7 @@ bool report(const std::string& name, const Mismatches& mm)
 
 /** The set named by --isa, which TARVELO_ISA must have chosen: 0 when it did, else 77 (skipped) when the
  *  processor lacks the set, or 1. */
-int checkIsa(const char* name)
+int checkIsa(const char* program, const char* name)
 {
   __builtin_cpu_init();
   const struct
@@ -588,34 +588,63 @@ int checkIsa(const char* name)
       std::printf("SKIP: this processor has no %s\n", s.name);
       return 77;
     }
-    std::printf("FAIL: the engine runs instruction set %d, not %s (TARVELO_ISA=%s)\n", static_cast<int>(engineIsa()),
-                s.name, std::getenv("TARVELO_ISA") ? std::getenv("TARVELO_ISA") : "");
+    std::printf("FAIL: the engine runs %s, not %s (TARVELO_ISA=%s)\n", isaName(engineIsa()), s.name,
+                std::getenv("TARVELO_ISA") ? std::getenv("TARVELO_ISA") : "");
     return 1;
   }
-  std::fprintf(stderr, "unknown instruction set: %s\n", name);
+  std::fprintf(stderr, "%s: --isa is sse2, avx2 or avx512, not \"%s\"\n", program, name);
   return 2;
 }
 
 int main(int argc, char** argv)
 {
+  const char* const usage = "usage: %s [--tolerance] [--isa sse2|avx2|avx512] <case directory> [case name ...]\n";
   int first = 1;
+  const char* wantedIsa = nullptr;
   for (; first < argc; ++first)
   {
-    if (std::strcmp(argv[first], "--tolerance") == 0)
-      gTolerant = true;
-    else if (std::strcmp(argv[first], "--isa") == 0 && first + 1 < argc)
+    const std::string arg = argv[first];
+    if (arg == "--help" || arg == "-h")
     {
-      if (const int status = checkIsa(argv[++first]); status != 0)
-        return status;
+      std::printf(usage, argv[0]);
+      return 0;
+    }
+    if (arg == "--tolerance")
+      gTolerant = true;
+    else if (arg == "--isa")
+    {
+      if (first + 1 >= argc)
+      {
+        std::fprintf(stderr, "%s: --isa needs sse2, avx2 or avx512\n", argv[0]);
+        return 2;
+      }
+      wantedIsa = argv[++first];
+    }
+    else if (arg.size() > 1 && arg[0] == '-')
+    {
+      std::fprintf(stderr, "%s: unknown option %s (see --help)\n", argv[0], arg.c_str());
+      return 2;
     }
     else
       break;
   }
   if (argc <= first)
   {
-    std::fprintf(stderr, "usage: %s [--tolerance] [--isa sse2|avx2|avx512] <case directory> [case name ...]\n",
-                 argv[0]);
+    std::fprintf(stderr, usage, argv[0]);
     return 2;
+  }
+  // The engine ignores a TARVELO_ISA it cannot read (a host must never stop for it), and would then run the
+  // widest set while the caller believes it narrowed the choice.
+  isa named = isa::sse2;
+  if (const char* env = std::getenv("TARVELO_ISA"); env && *env && !isaFromName(env, named))
+  {
+    std::fprintf(stderr, "%s: TARVELO_ISA is sse2, avx2 or avx512, not \"%s\"\n", argv[0], env);
+    return 2;
+  }
+  if (wantedIsa)
+  {
+    if (const int status = checkIsa(argv[0], wantedIsa); status != 0)
+      return status;
   }
   const fs::path dir = argv[first];
   if (!fs::is_directory(dir))

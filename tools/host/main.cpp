@@ -31,9 +31,10 @@ const char* const kUsage =
   "       tarvelo-host render BUNDLE IN OUT [options]\n"
   "       tarvelo-host editor BUNDLE [--screenshot OUT.png [--offscreen]] [--scale S] [--set \"Name=value\" ...]\n"
   "\n"
-  "BUNDLE is a VST3 bundle folder (Name.vst3) or its shared library. IN is read with libsndfile; OUT is\n"
-  "written as 32-bit float (WAV unless its extension names AIFF, FLAC or CAF), as long as IN and in step\n"
-  "with it: the latency the plug-in reports is made up for.\n"
+  "BUNDLE is a VST3 bundle folder (Name.vst3) or its shared library. IN is read with libsndfile. OUT's\n"
+  "extension names its format: .flac is FLAC of 24-bit integers, .aif or .aiff AIFF and .caf CAF of 32-bit\n"
+  "floats, any other WAV of 32-bit floats (the Windows build reads and writes WAV only). OUT is as long as\n"
+  "IN and in step with it: the latency the plug-in reports is made up for.\n"
   "\n"
   "render options:\n"
   "  --set \"Name=value\"     set a parameter, by its title (or ID), to a real value in its own unit;\n"
@@ -41,7 +42,8 @@ const char* const kUsage =
   "  --automation FILE      parameter changes, one \"time parameter value\" per line (time in seconds)\n"
   "  --sidechain SC         feed SC to the side-chain input\n"
   "  --block N              block size in frames (default 512)\n"
-  "  --precision 32|64      sample precision of the host buffers (default 64)\n"
+  "  --precision 32|64      sample precision of the host buffers (default 64 where the plug-in can\n"
+  "                         process 64-bit samples, else 32)\n"
   "  --load-state F         restore the plug-in's state from F before rendering\n"
   "  --save-state F         save the plug-in's state to F after rendering\n"
   "\n"
@@ -62,10 +64,52 @@ public:
 struct RenderArgs
 {
   std::string bundle, input, output, sidechain, automation, loadState, saveState;
-  std::vector<std::string> settings;
+  std::vector<AutomationLine> settings;
   int block = 512;
-  int precision = 64;
+  int precision = 0; // 0: the widest the plug-in can process
 };
+
+/** A --set value that is not "Name=value" is a wrong command line; the name is resolved once the plug-in is
+ *  loaded. */
+AutomationLine commandLineSetting(const std::string& text)
+{
+  try
+  {
+    return parseSetting(text);
+  }
+  catch (const Error& e)
+  {
+    throw UsageError(e.what());
+  }
+}
+
+/** Which of the positional arguments `names` of `command` are missing or one too many, in one line. */
+void checkPositionals(const std::string& command, const std::vector<std::string>& names,
+                      const std::vector<std::string>& given)
+{
+  std::string all;
+  for (const std::string& name : names)
+    all += (all.empty() ? "" : " ") + name;
+  if (given.empty() && !names.empty())
+    throw UsageError(command + " needs " + all);
+  if (given.size() < names.size())
+  {
+    std::string missing;
+    for (size_t i = given.size(); i < names.size(); ++i)
+      missing += (i == given.size() ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    throw UsageError(command + " needs " + all + ": " + missing + (names.size() - given.size() == 1 ? " is" : " are") +
+                     " missing");
+  }
+  if (given.size() > names.size())
+  {
+    std::string extra;
+    for (size_t i = names.size(); i < given.size(); ++i)
+      extra += (i == names.size() ? "\"" : ", \"") + given[i] + "\"";
+    const size_t surplus = given.size() - names.size();
+    throw UsageError(command + " takes " + all + ", and " + extra +
+                     (surplus == 1 ? " is one too many" : " are " + std::to_string(surplus) + " too many"));
+  }
+}
 
 int parseInt(const std::string& option, const std::string& text)
 {
@@ -101,7 +145,7 @@ RenderArgs parseRenderArgs(const std::vector<std::string>& args)
     {
       const std::string value = takeOptionValue(args, i, arg);
       if (arg == "--set")
-        r.settings.push_back(value);
+        r.settings.push_back(commandLineSetting(value));
       else if (arg == "--automation")
         r.automation = value;
       else if (arg == "--sidechain")
@@ -124,8 +168,7 @@ RenderArgs parseRenderArgs(const std::vector<std::string>& args)
     else
       positional.push_back(arg);
   }
-  if (positional.size() != 3)
-    throw UsageError("render needs BUNDLE IN OUT");
+  checkPositionals("render", {"BUNDLE", "IN", "OUT"}, positional);
   r.bundle = positional[0];
   r.input = positional[1];
   r.output = positional[2];
@@ -246,8 +289,12 @@ void printTable(const std::vector<std::vector<std::string>>& rows)
 
 int runInfo(const std::vector<std::string>& args)
 {
-  if (args.size() != 1)
-    throw UsageError("info needs BUNDLE");
+  for (const std::string& arg : args)
+  {
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0)
+      throw UsageError("unknown option " + arg);
+  }
+  checkPositionals("info", {"BUNDLE"}, args);
   Loaded loaded = loadPlugin(args[0]);
   const Steinberg::PFactoryInfo& f = loaded.description.info;
   std::cout << "module   " << loaded.module->libraryPath() << "\n";
@@ -342,9 +389,6 @@ int runRender(const std::vector<std::string>& args)
   std::vector<uint8_t> state;
   if (!r.loadState.empty())
     state = readFileBytes(r.loadState, "state file");
-  std::vector<AutomationLine> settings;
-  for (const std::string& text : r.settings)
-    settings.push_back(parseSetting(text));
   if (input.frames() == 0)
     throw Error("'" + r.input + "' holds no audio");
   for (const auto& [name, file] : {std::pair(r.input, &input), std::pair(r.sidechain, sidechain.get())})
@@ -365,7 +409,9 @@ int runRender(const std::vector<std::string>& args)
   RenderOptions options;
   options.blockSize = r.block;
   options.precision = r.precision;
-  for (const AutomationLine& setting : settings)
+  if (options.precision == 0)
+    options.precision = plugin.processor()->canProcessSampleSize(vst::kSample64) == Steinberg::kResultTrue ? 64 : 32;
+  for (const AutomationLine& setting : r.settings)
   {
     const ParameterInfo& param = plugin.resolveParameter(setting.name);
     options.initial.push_back({0, param.id, plugin.normalizedFromPlain(param, setting.value)});
@@ -403,7 +449,7 @@ int runRender(const std::vector<std::string>& args)
 struct EditorArgs
 {
   std::string bundle, screenshot;
-  std::vector<std::string> settings;
+  std::vector<AutomationLine> settings;
   double scale = 1.0;
   bool offscreen = false;
 };
@@ -427,7 +473,7 @@ EditorArgs parseEditorArgs(const std::vector<std::string>& args)
     }
     const std::string value = takeOptionValue(args, i, arg);
     if (arg == "--set")
-      e.settings.push_back(value);
+      e.settings.push_back(commandLineSetting(value));
     else if (arg == "--screenshot")
       e.screenshot = value;
     else if (arg == "--scale")
@@ -439,8 +485,7 @@ EditorArgs parseEditorArgs(const std::vector<std::string>& args)
     else
       throw UsageError("unknown option " + arg);
   }
-  if (positional.size() != 1)
-    throw UsageError("editor needs BUNDLE");
+  checkPositionals("editor", {"BUNDLE"}, positional);
   if (e.offscreen && e.screenshot.empty())
     throw UsageError("--offscreen draws a picture: give --screenshot OUT.png");
   e.bundle = positional[0];
@@ -450,9 +495,6 @@ EditorArgs parseEditorArgs(const std::vector<std::string>& args)
 int runEditor(const std::vector<std::string>& args)
 {
   const EditorArgs e = parseEditorArgs(args);
-  std::vector<AutomationLine> settings;
-  for (const std::string& text : e.settings)
-    settings.push_back(parseSetting(text));
   if (!e.screenshot.empty())
     checkNotReadAgain(e.screenshot, "picture", {});
 
@@ -473,7 +515,7 @@ int runEditor(const std::vector<std::string>& args)
   EditorOptions options;
   options.scale = e.scale;
   options.screenshot = !e.screenshot.empty();
-  for (const AutomationLine& setting : settings)
+  for (const AutomationLine& setting : e.settings)
   {
     const ParameterInfo& param = plugin.resolveParameter(setting.name);
     options.settings.push_back({0, param.id, plugin.normalizedFromPlain(param, setting.value)});
@@ -503,7 +545,11 @@ int main(int argc, char** argv)
       throw UsageError("no command given");
     const std::string command = args[0];
     args.erase(args.begin());
-    if (command == "-h" || command == "--help" || command == "help")
+    const bool helpAsked =
+      command == "-h" || command == "--help" || command == "help" ||
+      ((command == "info" || command == "render" || command == "editor") &&
+       std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg == "-h" || arg == "--help"; }));
+    if (helpAsked)
     {
       std::cout << kUsage;
       return 0;
