@@ -116,9 +116,10 @@ private:
   int ConnectedChannels(int slot) const;
   void UpdateChannelConnections();
   void ResetProcessing();
-  /** Reads the bypass word that follows the plug-in's state at `pos`; false (the bypass unchanged) when the stream
-   *  fails or holds only part of it. */
-  bool ReadBypassWord(Steinberg::IBStream* state, int pos);
+  /** Reads the bypass word that follows the plug-in's state at `pos` of the stream, or of `chunk` (what was read of
+   *  it) when the stream's seek does not land there; false (the bypass unchanged) when the stream fails or holds
+   *  only part of it. */
+  bool ReadBypassWord(Steinberg::IBStream* state, const IByteChunk& chunk, int pos);
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
   template <typename T>
   void ProcessAudio(Steinberg::Vst::ProcessData& data);

@@ -7,10 +7,13 @@
 
 namespace iplug
 {
-// A host that gets no view runs the plug-in without an editor window.
+// A host that gets no view runs the plug-in without an editor window. The instance has one graphics object, so
+// while a view shows it there is no second view.
 Steinberg::IPlugView* PLUGIN_API IPlugVST3::createView(Steinberg::FIDString name)
 {
   if (!HasUI() || !name || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0)
+    return nullptr;
+  if (IPlugVST3View::AttachedViewOf(this))
     return nullptr;
   return new IPlugVST3View(*this);
 }

@@ -60,25 +60,35 @@ tresult IPlugVST3::loadComponentState(Steinberg::IBStream* state)
   }
 
   const int pos = UnserializeState(chunk, 0);
-  const bool whole = pos >= 0 && ReadBypassWord(state, pos);
+  const bool whole = pos >= 0 && ReadBypassWord(state, chunk, pos);
   // The parameters keep what was restored even from a state that was not whole; the editor shows them.
   OnRestoreState();
   return whole ? kResultOk : kResultFalse;
 }
 
-bool IPlugVST3::ReadBypassWord(Steinberg::IBStream* state, int pos)
+bool IPlugVST3::ReadBypassWord(Steinberg::IBStream* state, const IByteChunk& chunk, int pos)
 {
-  Steinberg::int64 seekResult = 0;
-  state->seek(pos, Steinberg::IBStream::kIBSeekSet, &seekResult);
+  constexpr int32 kWordSize = static_cast<int32>(sizeof(int32));
   int32 bypass = 0;
-  int32 got = 0;
-  if (state->read(&bypass, static_cast<int32>(sizeof(bypass)), &got) != kResultOk)
-    return false;
-  // Nothing behind the parameters is a state saved before the word existed: the bypass is off. One to three
-  // bytes are a word cut short, which says nothing.
-  got = std::clamp<int32>(got, 0, static_cast<int32>(sizeof(bypass)));
-  if (got != 0 && got != static_cast<int32>(sizeof(bypass)))
-    return false;
+  Steinberg::int64 landed = -1;
+  if (state->seek(pos, Steinberg::IBStream::kIBSeekSet, &landed) != kResultOk || landed != pos)
+  {
+    // The stream is not where the word is, but the bytes read before hold it. Where they end at pos, an older
+    // save cannot be told from a stream that stands elsewhere: that says nothing.
+    if (chunk.Get(&bypass, pos) < 0)
+      return false;
+  }
+  else
+  {
+    int32 got = 0;
+    if (state->read(&bypass, kWordSize, &got) != kResultOk)
+      return false;
+    // Nothing behind the parameters is a state saved before the word existed: the bypass is off. One to three
+    // bytes are a word cut short, which says nothing.
+    got = std::clamp<int32>(got, 0, kWordSize);
+    if (got != 0 && got != kWordSize)
+      return false;
+  }
   mBypass.store(std::clamp(static_cast<double>(bypass), 0.0, 1.0), std::memory_order_relaxed);
   return true;
 }

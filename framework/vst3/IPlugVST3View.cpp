@@ -130,9 +130,10 @@ tresult PLUGIN_API IPlugVST3View::isPlatformTypeSupported(FIDString type)
   return type && std::strcmp(type, native) == 0 ? kResultTrue : kResultFalse;
 }
 
+// Another view of the plug-in may be showing its graphics: only the attached view touches them.
 igraphics::IGraphicsWin* IPlugVST3View::Graphics() const
 {
-  return dynamic_cast<igraphics::IGraphicsWin*>(mPlug.GetUI());
+  return mAttached ? dynamic_cast<igraphics::IGraphicsWin*>(mPlug.GetUI()) : nullptr;
 }
 
 tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
@@ -141,13 +142,18 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
     return kInvalidArgument;
   if (isPlatformTypeSupported(type) != kResultTrue || mAttached)
     return kResultFalse;
+  // A view made before another was attached: opening the window would take the graphics from the view that shows
+  // them, and leave its window black.
+  if (AttachedViewOf(&mPlug))
+    return kResultFalse;
 
-  if (!mPlug.OpenWindow(parent) || !Graphics())
+  igraphics::IGraphicsWin* graphics =
+    mPlug.OpenWindow(parent) ? dynamic_cast<igraphics::IGraphicsWin*>(mPlug.GetUI()) : nullptr;
+  if (!graphics)
   {
     mPlug.CloseWindow();
     return kResultFalse;
   }
-  igraphics::IGraphicsWin* graphics = Graphics();
   graphics->SetScreenScale(mContentScale);
   mAttached = true;
   {
@@ -199,7 +205,9 @@ void IPlugVST3View::Detach()
     {
       AttachedViews& attached = TheAttachedViews();
       std::lock_guard<std::mutex> lock(attached.mutex);
-      attached.views.erase(&mPlug);
+      auto it = attached.views.find(&mPlug);
+      if (it != attached.views.end() && it->second == this)
+        attached.views.erase(it);
     }
     mAttached = false;
     mPlug.CloseWindow();

@@ -61,6 +61,7 @@ public:
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* r) override
   {
     resizes.emplace_back(r->getWidth(), r->getHeight());
+    resizedView = view;
     XResizeWindow(mDisplay, mWindow, unsigned(r->getWidth()), unsigned(r->getHeight()));
     view->onSize(r);
     return kResultTrue;
@@ -157,6 +158,7 @@ public:
   }
 
   std::vector<std::pair<int, int>> resizes;
+  IPlugView* resizedView = nullptr;
 
 private:
   struct Event
@@ -482,6 +484,90 @@ TEST_F(X11View, HostWindowDestroyedBeforeTheViewIsRemoved)
   frame->Run(80);
   Close(view);
   parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 997, 612, 0, 0, 0); // for teardown
+}
+
+TEST_F(X11View, OneViewOfAnInstanceShowsItsGraphicsAtATime)
+{
+  auto childWindows = [this] {
+    Window root = 0, par = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(display, parent, &root, &par, &children, &n);
+    if (children)
+      XFree(children);
+    return n;
+  };
+  for (const bool shownViewGoesFirst : {true, false})
+  {
+    SCOPED_TRACE(shownViewGoesFirst ? "the shown view goes first" : "the other view goes first");
+    // A view made before another is attached cannot take the graphics from it; none is made while it shows.
+    IPlugView* early = plug->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(early, nullptr);
+    early->setFrame(frame);
+    IPlugView* shown = Open();
+    iplug::igraphics::IGraphics* graphics = plug->GetUI();
+    EXPECT_EQ(plug->createView(Vst::ViewType::kEditor), nullptr);
+    EXPECT_EQ(early->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(plug->GetUI(), graphics);
+    EXPECT_EQ(childWindows(), 1u);
+    EXPECT_EQ(frame->NHandlers(), 3u);
+    ASSERT_TRUE(plug->EditorResize(997, 612));
+    EXPECT_EQ(frame->resizedView, shown);
+    void* p = nullptr;
+    ASSERT_EQ(early->queryInterface(IPlugViewContentScaleSupport::iid.data, &p), kResultOk);
+    auto* earlyScale = static_cast<IPlugViewContentScaleSupport*>(p);
+    EXPECT_EQ(earlyScale->setContentScaleFactor(2.f), kResultOk);
+    EXPECT_EQ(plug->GetUI()->PixelWidth(), 997) << "the view that is not shown leaves the graphics alone";
+    EXPECT_EQ(earlyScale->setContentScaleFactor(1.f), kResultOk);
+    earlyScale->release();
+    // What the shown view draws still reaches its window.
+    plug->engine.meterValues[1].store(0.501);
+    auto* needle = dynamic_cast<iplug::igraphics::IBitmapControl*>(plug->GetUI()->GetControl(30));
+    EXPECT_TRUE(frame->RunUntil([&] { return needle->FrameForValue(needle->GetValue()) == 40; }));
+    Settle();
+    int w = 0, h = 0;
+    const std::vector<unsigned char> shot = Screenshot("x11-editor-two-views.png", w, h);
+    ASSERT_EQ(w * h, 997 * 612);
+    const auto& canvas = plug->GetUI()->GetCanvas();
+    int differing = 0;
+    for (int i = 0; i < w * h; ++i)
+      for (int c = 0; c < 3; ++c)
+        differing += shot[size_t(i) * 4 + c] != canvas.Data()[size_t(i) * 4 + c];
+    EXPECT_EQ(differing, 0);
+
+    if (shownViewGoesFirst)
+    {
+      Close(shown);
+      EXPECT_FALSE(plug->EditorResize(997, 612));
+      // Once the first is gone, the other view shows.
+      ASSERT_EQ(early->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+      Settle();
+      ASSERT_TRUE(plug->EditorResize(997, 612));
+      EXPECT_EQ(frame->resizedView, early);
+      Close(early);
+    }
+    else
+    {
+      EXPECT_EQ(early->removed(), kResultFalse);
+      early->setFrame(nullptr);
+      early->release();
+      EXPECT_EQ(plug->GetUI(), graphics);
+      ASSERT_TRUE(plug->EditorResize(997, 612));
+      EXPECT_EQ(frame->resizedView, shown);
+      Close(shown);
+    }
+    EXPECT_EQ(plug->GetUI(), nullptr);
+    EXPECT_EQ(frame->NHandlers(), 0u);
+    EXPECT_FALSE(plug->EditorResize(997, 612)) << "no view is left attached";
+  }
+  // A view released while attached takes its entry with it; the next one shows.
+  IPlugView* dropped = Open();
+  dropped->setFrame(nullptr);
+  dropped->release();
+  EXPECT_FALSE(plug->EditorResize(997, 612));
+  IPlugView* again = Open();
+  ASSERT_TRUE(plug->EditorResize(997, 612));
+  EXPECT_EQ(frame->resizedView, again);
+  Close(again);
 }
 
 TEST_F(X11View, AParentOfAnotherDisplayIsRefused)

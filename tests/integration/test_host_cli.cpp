@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <fstream>
+#include <iterator>
 
 #include "HostCliFixture.h"
 
@@ -300,12 +301,19 @@ TEST_F(HostCli, RendersWhatTheLoaderRendersAndSavesTheSettingsInTheState)
   const AudioBuffer rendered = readAudioFile(file("set.wav"));
   expectSameAsFloatFile(rendered, renderHere(in, {{"Low Input", 18}, {"Mid Input", 18}, {"Output", -3.5}}, 300, 32));
 
-  std::ifstream state(file("set.state"), std::ios::binary | std::ios::ate);
-  EXPECT_EQ(state.tellg(), 264);
-  const CliResult again = run({"render", TARVELO_VST3_BUNDLE, input, file("again.wav"), "--load-state", file("set.state"),
-                         "--block", "300", "--precision", "32"});
-  ASSERT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(readAudioFile(file("again.wav")).channels, rendered.channels);
+  std::ifstream state(file("set.state"), std::ios::binary);
+  const std::string saved{std::istreambuf_iterator<char>(state), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(saved.size(), 264u);
+  // Saved before the bypass word followed the settings: the same settings, the bypass off.
+  write("older.state", saved.substr(0, 260));
+  for (const char* name : {"set.state", "older.state"})
+  {
+    SCOPED_TRACE(name);
+    const CliResult again = run({"render", TARVELO_VST3_BUNDLE, input, file("again.wav"), "--load-state", file(name),
+                                 "--block", "300", "--precision", "32"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(readAudioFile(file("again.wav")).channels, rendered.channels);
+  }
 }
 
 TEST_F(HostCli, AutomationArrivesInTheBlockThatHoldsItsTime)

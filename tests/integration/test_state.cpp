@@ -205,16 +205,47 @@ TEST_F(State, TheControllerStateIsEmptyAndAnyIsAccepted)
   EXPECT_EQ(plugin->controller()->setState(empty.get()), kResultOk);
 }
 
-/** A host stream that takes a seek before its start as a seek to the start. */
-class ClampingSeeks : public MemoryStream
+/** How a host stream's seek misses: it takes a seek before its start as a seek to the start; or, wherever it is
+ *  asked to go, it reports failure and stays; reports success and stays (saying where it is); or goes to the
+ *  start and says so. */
+enum class Seeking
+{
+  ClampsToTheStart,
+  Fails,
+  StaysPut,
+  GoesToTheStart
+};
+
+class MissingSeeks : public MemoryStream
 {
 public:
-  using MemoryStream::MemoryStream;
+  MissingSeeks(std::vector<uint8_t> bytes, Seeking seeking)
+  : MemoryStream(std::move(bytes), AtEnd::ReportsSuccess)
+  , mSeeking(seeking)
+  {
+  }
   tresult PLUGIN_API seek(Steinberg::int64 pos, int32 mode, Steinberg::int64* result) override
   {
-    return MemoryStream::seek(mode == kIBSeekSet ? std::max<Steinberg::int64>(pos, 0) : pos, mode, result);
+    switch (mSeeking)
+    {
+      case Seeking::ClampsToTheStart:
+        return MemoryStream::seek(mode == kIBSeekSet ? std::max<Steinberg::int64>(pos, 0) : pos, mode, result);
+      case Seeking::Fails: return kResultFalse;
+      case Seeking::StaysPut: return MemoryStream::seek(0, kIBSeekCur, result);
+      case Seeking::GoesToTheStart: break;
+    }
+    return MemoryStream::seek(0, kIBSeekSet, result);
   }
+
+private:
+  Seeking mSeeking;
 };
+
+const char* seekingName(Seeking seeking)
+{
+  const char* names[] = {"clamping", "failing", "unmoving", "rewinding"};
+  return names[static_cast<int>(seeking)];
+}
 
 TEST_F(State, ACutStateFailsAndLeavesTheBypassAsItWas)
 {
@@ -225,20 +256,47 @@ TEST_F(State, ACutStateFailsAndLeavesTheBypassAsItWas)
   const float scale = 1.f;
   std::memcpy(saved.data(), editor, sizeof(editor));
   std::memcpy(saved.data() + 8, &scale, sizeof(scale));
-  for (const size_t length : {size_t{0}, size_t{100}, size_t{259}, size_t{262}})
+  for (const Seeking seeking : {Seeking::ClampsToTheStart, Seeking::Fails, Seeking::StaysPut, Seeking::GoesToTheStart})
   {
-    for (const double bypassBefore : {0.0, 1.0})
+    for (const size_t length : {size_t{0}, size_t{100}, size_t{259}, size_t{262}})
     {
-      SCOPED_TRACE(std::to_string(length) + " bytes, bypass " + (bypassBefore != 0.0 ? "on" : "off") + " before");
-      std::unique_ptr<PluginInstance> plugin = makeInstance();
-      ASSERT_EQ(plugin->controller()->setParamNormalized(kHostBypassID, bypassBefore), kResultOk);
-      Stream<ClampingSeeks> stream(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<long>(length)),
-                                   MemoryStream::AtEnd::ReportsSuccess);
-      EXPECT_NE(plugin->component()->setState(stream.get()), kResultOk);
-      EXPECT_EQ(plugin->controller()->getParamNormalized(kHostBypassID), bypassBefore);
-      const size_t restored = length < 12 ? 0 : std::min((length - 12) / 8, kParams);
-      for (size_t i = 0; i < restored; ++i)
-        EXPECT_EQ(stateValue(plugin->saveState(), offsetOf(i)), stateValue(saved, offsetOf(i))) << "parameter " << i;
+      for (const double bypassBefore : {0.0, 1.0})
+      {
+        SCOPED_TRACE(std::string(seekingName(seeking)) + " stream, " + std::to_string(length) + " bytes, bypass " +
+                     (bypassBefore != 0.0 ? "on" : "off") + " before");
+        std::unique_ptr<PluginInstance> plugin = makeInstance();
+        ASSERT_EQ(plugin->controller()->setParamNormalized(kHostBypassID, bypassBefore), kResultOk);
+        Stream<MissingSeeks> stream(std::vector<uint8_t>(saved.begin(), saved.begin() + static_cast<long>(length)),
+                                    seeking);
+        EXPECT_NE(plugin->component()->setState(stream.get()), kResultOk);
+        EXPECT_EQ(plugin->controller()->getParamNormalized(kHostBypassID), bypassBefore);
+        const size_t restored = length < 12 ? 0 : std::min((length - 12) / 8, kParams);
+        for (size_t i = 0; i < restored; ++i)
+          EXPECT_EQ(stateValue(plugin->saveState(), offsetOf(i)), stateValue(saved, offsetOf(i))) << "parameter " << i;
+      }
+    }
+  }
+}
+
+TEST_F(State, AWholeStatesBypassWordSurvivesASeekThatMisses)
+{
+  for (const bool bypassWord : {false, true})
+  {
+    const std::vector<uint8_t> saved = configured(bypassWord)->saveState();
+    ASSERT_EQ(saved.size(), kStateSize);
+    for (const Seeking seeking : {Seeking::Fails, Seeking::StaysPut, Seeking::GoesToTheStart})
+    {
+      for (const double bypassBefore : {0.0, 1.0})
+      {
+        SCOPED_TRACE(std::string(seekingName(seeking)) + " stream, bypass word " + (bypassWord ? "on" : "off") +
+                     ", bypass " + (bypassBefore != 0.0 ? "on" : "off") + " before");
+        std::unique_ptr<PluginInstance> plugin = makeInstance();
+        ASSERT_EQ(plugin->controller()->setParamNormalized(kHostBypassID, bypassBefore), kResultOk);
+        Stream<MissingSeeks> stream(saved, seeking);
+        EXPECT_EQ(plugin->component()->setState(stream.get()), kResultOk);
+        EXPECT_EQ(plugin->controller()->getParamNormalized(kHostBypassID), bypassWord ? 1.0 : 0.0);
+        EXPECT_EQ(plugin->saveState(), saved);
+      }
     }
   }
 }

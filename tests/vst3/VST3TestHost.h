@@ -53,8 +53,18 @@ public:
   bool shortReadFails = false;
   bool readsFail = false;
   bool overstatesReads = false;
-  // A seek before the start lands at the start instead of being refused.
-  bool clampsSeeks = false;
+  // How a seek answers: a seek before the start is refused, or lands at the start; or, wherever it is asked to go,
+  // the stream reports failure and stays; reports success and stays (saying where it is); or goes to the start
+  // and says so.
+  enum class Seeking
+  {
+    RefusesBeforeTheStart,
+    ClampsToTheStart,
+    Fails,
+    StaysPut,
+    GoesToTheStart,
+  };
+  Seeking seeking = Seeking::RefusesBeforeTheStart;
 
   // A stream that can hold only `writeCapacity` bytes (none below zero: no limit) answers a write that does not fit
   // as `overflow` says.
@@ -113,12 +123,17 @@ public:
   tresult PLUGIN_API seek(int64 to, int32 mode, int64* result) override
   {
     seeks.push_back(to);
+    if (seeking == Seeking::Fails)
+      return kResultFalse;
     const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? pos : static_cast<int64>(data.size());
-    if (base + to < 0 && !clampsSeeks)
+    int64 target = base + to;
+    if (seeking == Seeking::StaysPut)
+      target = pos;
+    else if (seeking == Seeking::GoesToTheStart)
+      target = 0;
+    else if (target < 0 && seeking == Seeking::RefusesBeforeTheStart)
       return kInvalidArgument;
-    if (base + to < 0)
-      to = -base;
-    pos = base + to;
+    pos = std::max<int64>(target, 0);
     if (result)
       *result = pos;
     return kResultOk;

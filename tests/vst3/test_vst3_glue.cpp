@@ -545,7 +545,8 @@ TEST_F(GlueTest, BypassContinuesTheInputOfTheBlocksBefore)
 TEST_F(GlueTest, LatencyChangesReachTheHostOnItsRunLoopNotInTheProcessCall)
 {
 #if defined(_WIN32)
-  GTEST_SKIP() << "Windows hosts offer no run loop; the restart comes from the helper thread there";
+  GTEST_SKIP() << "Windows hosts offer no run loop; the restart comes from the creating thread's message loop there "
+                  "(tests/windows)";
 #endif
   vst3test::TestRunLoop runLoop;
   vst3test::TestHostApplication hostWithLoop("Run Loop Host", &runLoop);

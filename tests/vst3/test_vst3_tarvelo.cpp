@@ -336,6 +336,7 @@ struct ShortState
   size_t bytes;
   int restored; // parameters 0 .. restored-1 come from the state; parameter `restored` takes its constrained 0.0
   bool whole;   // the load is reported as a success
+  bool wholeIfSeekMisses; // the same through a stream whose seek does not land where it was asked
 };
 
 class TarveloShortState : public ::testing::TestWithParam<ShortState>
@@ -344,54 +345,78 @@ class TarveloShortState : public ::testing::TestWithParam<ShortState>
 
 TEST_P(TarveloShortState, RestoresWhatIsThereAndReportsWhetherItWasWhole)
 {
+  using Seeking = MemoryStream::Seeking;
   const ShortState row = GetParam();
-  const std::vector<uint8_t> full = ChangedStateWithEditorSize();
-  const std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(row.bytes));
-
-  for (bool clampsSeeks : {false, true})
+  struct StreamKind
   {
-    for (double bypassBefore : {0.0, 1.0})
-    {
-      SCOPED_TRACE(std::string(clampsSeeks ? "clamping" : "refusing") + " stream, bypass " +
-                   (bypassBefore != 0.0 ? "on" : "off") + " before");
-      Instance target;
-      target.component->initialize(nullptr);
-      ASSERT_EQ(target.controller->setParamNormalized(kGlueBypass, bypassBefore), kResultOk);
-      std::vector<double> before(31);
-      for (int i = 0; i < 31; ++i)
-        before[static_cast<size_t>(i)] = target.plug->GetParam(i)->Value();
-      // Announced again means recomputed: a setting moved behind its parameter's back comes back.
-      target.plug->engine.highMix.store(-7.0);
+    Seeking seeking;
+    const char* name;
+    bool lands;
+  };
+  const StreamKind kinds[] = {{Seeking::RefusesBeforeTheStart, "refusing", true},
+                              {Seeking::ClampsToTheStart, "clamping", true},
+                              {Seeking::Fails, "failing", false},
+                              {Seeking::StaysPut, "unmoving", false},
+                              {Seeking::GoesToTheStart, "rewinding", false}};
 
-      MemoryStream stream(bytes);
-      stream.clampsSeeks = clampsSeeks;
-      EXPECT_EQ(target.component->setState(&stream), row.whole ? kResultOk : kResultFalse);
-      // Only behind complete parameter data is there a bypass word to seek to.
-      EXPECT_EQ(stream.seeks, row.restored == 31 ? std::vector<int64>{260} : std::vector<int64>{});
-      for (int i = 0; i < 31; ++i)
+  for (const int32 bypassWord : {0, 1})
+  {
+    std::vector<uint8_t> full = ChangedStateWithEditorSize();
+    std::memcpy(full.data() + 260, &bypassWord, 4);
+    full.resize(std::max(full.size(), row.bytes), 0xEE); // whatever the host stores behind the state
+    const std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(row.bytes));
+    for (const StreamKind& kind : kinds)
+    {
+      for (double bypassBefore : {0.0, 1.0})
       {
-        const double value = target.plug->GetParam(i)->Value();
-        if (i < row.restored)
-          EXPECT_EQ(value, DoubleAt(full, 12 + 8 * static_cast<size_t>(i))) << i;
-        else if (i == row.restored)
-          EXPECT_EQ(value, target.plug->GetParam(i)->Constrain(0.0)) << i;
-        else
-          EXPECT_EQ(value, before[static_cast<size_t>(i)]) << i;
+        SCOPED_TRACE(std::string(kind.name) + " stream, bypass word " + std::to_string(bypassWord) + ", bypass " +
+                     (bypassBefore != 0.0 ? "on" : "off") + " before");
+        Instance target;
+        target.component->initialize(nullptr);
+        ASSERT_EQ(target.controller->setParamNormalized(kGlueBypass, bypassBefore), kResultOk);
+        std::vector<double> before(31);
+        for (int i = 0; i < 31; ++i)
+          before[static_cast<size_t>(i)] = target.plug->GetParam(i)->Value();
+        // Announced again means recomputed: a setting moved behind its parameter's back comes back.
+        target.plug->engine.highMix.store(-7.0);
+
+        MemoryStream stream(bytes);
+        stream.seeking = kind.seeking;
+        // A stream that stays put stands where it was asked when the state ends where the word would begin.
+        const bool lands = kind.lands || (kind.seeking == Seeking::StaysPut && row.bytes == 260);
+        const bool whole = lands ? row.whole : row.wholeIfSeekMisses;
+        EXPECT_EQ(target.component->setState(&stream), whole ? kResultOk : kResultFalse);
+        // Only behind complete parameter data is there a bypass word to seek to.
+        EXPECT_EQ(stream.seeks, row.restored == 31 ? std::vector<int64>{260} : std::vector<int64>{});
+        for (int i = 0; i < 31; ++i)
+        {
+          const double value = target.plug->GetParam(i)->Value();
+          if (i < row.restored)
+            EXPECT_EQ(value, DoubleAt(full, 12 + 8 * static_cast<size_t>(i))) << i;
+          else if (i == row.restored)
+            EXPECT_EQ(value, target.plug->GetParam(i)->Constrain(0.0)) << i;
+          else
+            EXPECT_EQ(value, before[static_cast<size_t>(i)]) << i;
+        }
+        EXPECT_NE(target.plug->engine.highMix.load(), -7.0);
+        // A whole state sets the bypass from its word, or off when it ends before the word; any other keeps it.
+        const double expected = !whole ? bypassBefore : row.bytes >= 264 ? bypassWord : 0.0;
+        EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), expected);
       }
-      EXPECT_NE(target.plug->engine.highMix.load(), -7.0);
-      // A whole state sets the bypass from its word (off), or off when it ends before the word; any other keeps it.
-      EXPECT_EQ(target.controller->getParamNormalized(kGlueBypass), row.whole ? 0.0 : bypassBefore);
     }
   }
 }
 
+// Where the seek misses, the word is taken from the bytes already read; a state that ends where the word would
+// begin cannot tell an older save from a stream that is elsewhere, so it fails.
 INSTANTIATE_TEST_SUITE_P(Lengths, TarveloShortState,
-                         ::testing::Values(ShortState{0, -1, false}, ShortState{8, -1, false},
-                                           ShortState{12, 0, false}, ShortState{12 + 8 * 5, 5, false},
-                                           ShortState{12 + 8 * 5 + 3, 5, false}, ShortState{100, 11, false},
-                                           ShortState{259, 30, false}, ShortState{260, 31, true},
-                                           ShortState{261, 31, false}, ShortState{263, 31, false},
-                                           ShortState{264, 31, true}),
+                         ::testing::Values(ShortState{0, -1, false, false}, ShortState{8, -1, false, false},
+                                           ShortState{12, 0, false, false}, ShortState{12 + 8 * 5, 5, false, false},
+                                           ShortState{12 + 8 * 5 + 3, 5, false, false},
+                                           ShortState{100, 11, false, false}, ShortState{259, 30, false, false},
+                                           ShortState{260, 31, true, false}, ShortState{261, 31, false, false},
+                                           ShortState{263, 31, false, false}, ShortState{264, 31, true, true},
+                                           ShortState{300, 31, true, true}),
                          [](const auto& info) { return std::to_string(info.param.bytes) + "Bytes"; });
 
 struct FailingWrite

@@ -176,6 +176,8 @@ TEST(VST3ViewOnWindows, OpensInTheHostsWindowAndClosesWithIt)
   auto plug = std::make_unique<Tarvelo>(iplug::InstanceInfo{});
   Steinberg::IPlugView* view = plug->createView("editor");
   ASSERT_NE(view, nullptr);
+  Steinberg::IPlugView* other = plug->createView("editor"); // made before the first is attached
+  ASSERT_NE(other, nullptr);
   EXPECT_EQ(view->isPlatformTypeSupported(Steinberg::kPlatformTypeHWND), Steinberg::kResultTrue);
   EXPECT_EQ(view->isPlatformTypeSupported(Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultFalse);
   ASSERT_EQ(view->attached(host, Steinberg::kPlatformTypeHWND), Steinberg::kResultOk);
@@ -187,6 +189,13 @@ TEST(VST3ViewOnWindows, OpensInTheHostsWindowAndClosesWithIt)
   ASSERT_TRUE(GetClientRect(editor, &r));
   EXPECT_EQ(r.right - r.left, 997);
   EXPECT_EQ(r.bottom - r.top, 612);
+  // The instance has one graphics object: no second view while this one shows it, and the view made before
+  // cannot take it over.
+  EXPECT_EQ(plug->createView("editor"), nullptr);
+  EXPECT_EQ(other->attached(host, Steinberg::kPlatformTypeHWND), Steinberg::kResultFalse);
+  EXPECT_EQ(GetWindow(host, GW_CHILD), editor);
+  EXPECT_EQ(GetWindow(editor, GW_HWNDNEXT), nullptr);
+  other->release();
 
   EXPECT_EQ(view->removed(), Steinberg::kResultOk);
   EXPECT_EQ(plug->GetUI(), nullptr);

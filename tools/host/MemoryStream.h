@@ -7,8 +7,8 @@
 
 namespace vst3host
 {
-/** A state stream in memory. Reading past the end delivers nothing and, as some hosts' streams do, may report
- *  failure; seeking before the start is refused. */
+/** A state stream in memory. Reading at the end delivers nothing and succeeds, as hosts' streams do; a test can
+ *  have it report failure there, as a few hosts' streams do. Seeking before the start is refused. */
 class MemoryStream : public HostObject<Steinberg::IBStream>
 {
 public:
@@ -18,7 +18,7 @@ public:
     ReportsFailure
   };
 
-  explicit MemoryStream(std::vector<uint8_t> bytes = {}, AtEnd atEnd = AtEnd::ReportsFailure);
+  explicit MemoryStream(std::vector<uint8_t> bytes = {}, AtEnd atEnd = AtEnd::ReportsSuccess);
 
   Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
   Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 numBytes,
