@@ -70,8 +70,13 @@ bool IPlugVST3::ReadBypassWord(Steinberg::IBStream* state, const IByteChunk& chu
 {
   constexpr int32 kWordSize = static_cast<int32>(sizeof(int32));
   int32 bypass = 0;
-  Steinberg::int64 landed = -1;
-  if (state->seek(pos, Steinberg::IBStream::kIBSeekSet, &landed) != kResultOk || landed != pos)
+  constexpr Steinberg::int64 kUnsaid = -1;
+  Steinberg::int64 landed = kUnsaid;
+  const bool sought = state->seek(pos, Steinberg::IBStream::kIBSeekSet, &landed) == kResultOk;
+  // A stream that leaves the position unsaid is asked for it; one that cannot say is taken at its word.
+  if (sought && landed == kUnsaid && state->tell(&landed) != kResultOk)
+    landed = pos;
+  if (!sought || landed != pos)
   {
     // The stream is not where the word is, but the bytes read before hold it. Where they end at pos, an older
     // save cannot be told from a stream that stands elsewhere: that says nothing.

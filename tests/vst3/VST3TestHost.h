@@ -55,7 +55,7 @@ public:
   bool overstatesReads = false;
   // How a seek answers: a seek before the start is refused, or lands at the start; or, wherever it is asked to go,
   // the stream reports failure and stays; reports success and stays (saying where it is); or goes to the start
-  // and says so.
+  // and says so. Or it goes where it is asked but leaves the position it reports unwritten.
   enum class Seeking
   {
     RefusesBeforeTheStart,
@@ -63,6 +63,7 @@ public:
     Fails,
     StaysPut,
     GoesToTheStart,
+    LandsSilently,
   };
   Seeking seeking = Seeking::RefusesBeforeTheStart;
 
@@ -134,7 +135,7 @@ public:
     else if (target < 0 && seeking == Seeking::RefusesBeforeTheStart)
       return kInvalidArgument;
     pos = std::max<int64>(target, 0);
-    if (result)
+    if (result && seeking != Seeking::LandsSilently)
       *result = pos;
     return kResultOk;
   }

@@ -357,7 +357,8 @@ TEST_P(TarveloShortState, RestoresWhatIsThereAndReportsWhetherItWasWhole)
                               {Seeking::ClampsToTheStart, "clamping", true},
                               {Seeking::Fails, "failing", false},
                               {Seeking::StaysPut, "unmoving", false},
-                              {Seeking::GoesToTheStart, "rewinding", false}};
+                              {Seeking::GoesToTheStart, "rewinding", false},
+                              {Seeking::LandsSilently, "silent", true}};
 
   for (const int32 bypassWord : {0, 1})
   {
