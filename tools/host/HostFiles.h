@@ -51,13 +51,13 @@ void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, 
 /** The reason for the last failed system call (errno), as a short text. */
 std::string systemReason();
 
-/** The longest state file read: the VST3 glue this host is made with stops reading a state at 1 MiB. */
+/** The longest state file read: as far as our plug-ins' VST3 glue reads a host's state stream. */
 constexpr size_t kMaxStateFileBytes = size_t{1} << 20;
 
 namespace platform
 {
-/** The file that `path` leads to after following its links (the last of them when it is missing); false (errno
- *  set) for a loop of links. */
+/** The file that `path` leads to after following its links (where the last link points, when nothing is there);
+ *  false (errno set) for a loop of links. */
 bool finalTarget(const std::string& path, std::string& target);
 /** False (errno set) when `path` exists and may not be opened for writing. */
 bool mayReplace(const std::string& path);
