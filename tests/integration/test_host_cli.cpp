@@ -108,7 +108,7 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
     {"state longer than a plug-in reads", {"render", bundle, input, out, "--load-state", file("long.state")}, 1,
      "cannot read state file '" + file("long.state") + "': it is longer than 1 MiB"},
     {"endless automation", {"render", bundle, input, out, "--automation", "/dev/zero"}, 1,
-     "cannot read automation file '/dev/zero': it is longer than 64 MiB"},
+     "cannot read automation file '/dev/zero': it is longer than 16 MiB"},
     {"unknown parameter", {"render", bundle, input, out, "--set", "Low Inptu=3"}, 1, "unknown parameter \"Low Inptu\""},
     {"unknown in automation", {"render", bundle, input, out, "--automation", file("unknown.txt")}, 1,
      file("unknown.txt") + ":2: unknown parameter \"Low Inptu\""},
