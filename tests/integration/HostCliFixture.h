@@ -45,16 +45,26 @@ inline std::string slurp(const fs::path& path)
 constexpr const char* kStdout = "stdout.txt";
 constexpr const char* kStderr = "stderr.txt";
 
-/** Every file under `root` (links as the files they lead to) with its contents, but the run's own logs. */
+/** Every file under `root` with its permissions and contents (a link as where it leads and what it leads to), but
+ *  the run's own logs. */
 inline std::map<std::string, std::string> snapshot(const fs::path& root)
 {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
   {
-    const std::string name = fs::relative(entry.path(), root).string();
+    const std::string name = entry.path().lexically_relative(root).string();
     if (name == kStdout || name == kStderr)
       continue;
-    files[name] = entry.is_regular_file() ? slurp(entry.path()) : std::string("<folder>");
+    std::error_code ec;
+    std::string state;
+    if (entry.is_symlink(ec))
+      state = "<link to " + fs::read_symlink(entry.path(), ec).string() + "> ";
+    const fs::file_status status = fs::status(entry.path(), ec);
+    state += std::to_string(static_cast<unsigned>(status.permissions()) & 07777u) + " ";
+    state += fs::is_regular_file(status) ? slurp(entry.path())
+             : fs::is_directory(status) ? std::string("<folder>")
+                                        : std::string("<nothing>");
+    files[name] = state;
   }
   return files;
 }

@@ -76,6 +76,25 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
   // A file size limit (in 512-byte blocks) makes the write fail part-way, as a full disk would; the signal it
   // raises is ignored so that the write reports the failure.
   const std::string smallDisk = "trap '' XFSZ; ulimit -f 64; ";
+  // Root writes whatever the permission bits say; without the capability that lets it, it meets them as anyone.
+  const std::string unprivileged =
+    ::geteuid() == 0 ? "setpriv --inh-caps=-dac_override --bounding-set=-dac_override " : "";
+  writeAudioFile(file("read-only.wav"), signal(48000.0, 100, 0.1, 6));
+  write("read-only.state", "a state to keep");
+  write("read-only.png", "a picture to keep");
+  for (const char* name : {"read-only.wav", "read-only.state", "read-only.png"})
+    fs::permissions(file(name), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_symlink("read-only.wav", file("to-read-only.wav"));
+  fs::create_symlink("loop.wav", file("loop.wav"));
+  fs::create_symlink("out.wav", file("to-out.state"));
+  write("long.state", std::string((1 << 20) + 1, 's'));
+  // One frame a block, oversampled, so that the render is still writing when the signal comes; it is sent once the
+  // temporary file is there (the handlers are in place by then).
+  auto signalledWhileWriting = [&](const std::string& name) {
+    return "( while kill -0 $$ 2>/dev/null; do for f in " + quote(dir.string()) + "/.[!.]*; do [ -e \"$f\" ] && kill -" +
+           name + " $$ && exit; done; done ) & exec ";
+  };
+  const std::vector<std::string> slowRender = {"render", bundle, input, out, "--block", "1", "--set", "Oversampling=1"};
 
   struct Case
   {
@@ -120,6 +139,28 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
      "cannot write audio file '" + file("existing.wav") + "'", smallDisk},
     {"FLAC write fails part-way", {"render", bundle, input, file("big.flac")}, 1,
      "cannot write audio file '" + file("big.flac") + "'", smallDisk},
+    {"write fails part-way where the file-size limit would end the program",
+     {"render", bundle, input, file("existing.wav")}, 1, "cannot write audio file '" + file("existing.wav") + "'",
+     "ulimit -f 64; "},
+    {"hang-up while writing", slowRender, 1, "interrupted: no output written", signalledWhileWriting("HUP")},
+    {"interrupt while writing", slowRender, 1, "interrupted: no output written", signalledWhileWriting("INT")},
+    {"termination while writing", slowRender, 1, "interrupted: no output written", signalledWhileWriting("TERM")},
+    {"read-only output", {"render", bundle, input, file("read-only.wav")}, 1,
+     "cannot write audio file '" + file("read-only.wav") + "': permission denied", unprivileged},
+    {"link to a read-only output", {"render", bundle, input, file("to-read-only.wav")}, 1,
+     "cannot write audio file '" + file("to-read-only.wav") + "': permission denied", unprivileged},
+    {"read-only state", {"render", bundle, input, out, "--save-state", file("read-only.state")}, 1,
+     "cannot write state file '" + file("read-only.state") + "': permission denied", unprivileged},
+    {"output a loop of links", {"render", bundle, input, file("loop.wav")}, 1,
+     "cannot write audio file '" + file("loop.wav") + "': too many levels of symbolic links"},
+    {"state saved through a link to where the output goes", {"render", bundle, input, out, "--save-state", file("to-out.state")},
+     1, "the state file and the output are both"},
+    {"endless state", {"render", bundle, input, out, "--load-state", "/dev/zero"}, 1,
+     "cannot read state file '/dev/zero': it is longer than 1 MiB"},
+    {"state longer than a plug-in reads", {"render", bundle, input, out, "--load-state", file("long.state")}, 1,
+     "cannot read state file '" + file("long.state") + "': it is longer than 1 MiB"},
+    {"endless automation", {"render", bundle, input, out, "--automation", "/dev/zero"}, 1,
+     "cannot read automation file '/dev/zero': it is longer than 16 MiB"},
     {"unknown parameter", {"render", bundle, input, out, "--set", "Low Inptu=3"}, 1, "unknown parameter \"Low Inptu\""},
     {"unknown in automation", {"render", bundle, input, out, "--automation", file("unknown.txt")}, 1,
      file("unknown.txt") + ":2: unknown parameter \"Low Inptu\""},
@@ -174,6 +215,8 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
      "cannot write picture '" + file("nowhere/e.png") + "': no such file or directory"},
     {"editor picture over a folder", {"editor", bundle, "--offscreen", "--screenshot", file("folder")}, 1,
      "it is not a regular file"},
+    {"editor picture over a read-only one", {"editor", bundle, "--offscreen", "--screenshot", file("read-only.png")}, 1,
+     "cannot write picture '" + file("read-only.png") + "': permission denied", unprivileged},
     {"editor of another module offscreen", {"editor", file("Broken.vst3"), "--offscreen", "--screenshot", file("e.png")}, 1,
      "cannot load"},
     {"offscreen without a picture", {"editor", bundle, "--offscreen"}, 2, "--offscreen draws a picture"},
@@ -248,6 +291,83 @@ TEST_F(HostCli, AnOutputThatExistsIsReplacedWhole)
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"in.wav", "out.wav", "s.state", kStderr, kStdout}));
+}
+
+TEST_F(HostCli, AFileIsWrittenWhereItsLinksLeadAndKeepsThePermissionsOfTheOneItReplaces)
+{
+  const std::string bundle = TARVELO_VST3_BUNDLE;
+  fs::create_directories(dir / "hops");
+  writeAudioFile(file("real.wav"), signal(48000.0, 100, 0.1, 5));
+  writeAudioFile(file("chained.wav"), signal(48000.0, 100, 0.1, 6));
+  writeAudioFile(file("private.wav"), signal(48000.0, 100, 0.1, 7));
+  write("private.state", "an older state");
+  write("private.png", "an older picture");
+  fs::permissions(file("real.wav"), fs::perms(0640));
+  fs::permissions(file("chained.wav"), fs::perms(0604));
+  for (const char* name : {"private.wav", "private.state", "private.png"})
+    fs::permissions(file(name), fs::perms(0600));
+  const std::map<std::string, std::string> links = {{"to-real.wav", file("real.wav")},
+                                                    {"chain.wav", "hops/hop.wav"},
+                                                    {"hops/hop.wav", "../chained.wav"},
+                                                    {"dangling.wav", "made.wav"},
+                                                    {"to-private.state", "private.state"},
+                                                    {"to-private.png", "private.png"},
+                                                    {"to-new.png", "hops/new.png"}};
+  for (const auto& [link, target] : links)
+    fs::create_symlink(target, dir / link);
+  // A file that is made new gets what any new file gets here.
+  write("fresh", "");
+  const fs::perms fresh = fs::status(file("fresh")).permissions();
+  // The longest name a folder allows.
+  const std::string longName = std::string(251, 'n') + ".wav", longState = std::string(249, 's') + ".state";
+
+  enum class Kind { audio, state, picture };
+  struct Case
+  {
+    const char* what;
+    std::vector<std::string> args;
+    std::string written;
+    Kind kind;
+    fs::perms mode;
+  };
+  const Case cases[] = {
+    {"output a link to a file", {"render", bundle, input, file("to-real.wav")}, "real.wav", Kind::audio, fs::perms(0640)},
+    {"output a chain of relative links", {"render", bundle, input, file("chain.wav")}, "chained.wav", Kind::audio,
+     fs::perms(0604)},
+    {"output a link to a file not made yet", {"render", bundle, input, file("dangling.wav")}, "made.wav", Kind::audio, fresh},
+    {"private output", {"render", bundle, input, file("private.wav")}, "private.wav", Kind::audio, fs::perms(0600)},
+    {"output of the longest name", {"render", bundle, input, file(longName)}, longName, Kind::audio, fresh},
+    {"state a link to a private file", {"render", bundle, input, file("o.wav"), "--save-state", file("to-private.state")},
+     "private.state", Kind::state, fs::perms(0600)},
+    {"state of the longest name", {"render", bundle, input, file("o.wav"), "--save-state", file(longState)}, longState,
+     Kind::state, fresh},
+    {"picture a link to a private file", {"editor", bundle, "--offscreen", "--screenshot", file("to-private.png")},
+     "private.png", Kind::picture, fs::perms(0600)},
+    {"picture a link into a folder", {"editor", bundle, "--offscreen", "--screenshot", file("to-new.png")}, "hops/new.png",
+     Kind::picture, fresh},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const CliResult r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const fs::path written = dir / c.written;
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(written))) << c.written;
+    EXPECT_EQ(fs::status(written).permissions(), c.mode);
+    if (c.kind == Kind::audio)
+      EXPECT_EQ(readAudioFile(written.string()).frames(), 48000);
+    else if (c.kind == Kind::state)
+      EXPECT_EQ(fs::file_size(written), 264u);
+    else
+      EXPECT_EQ(slurp(written).compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+    for (const auto& [link, target] : links)
+    {
+      EXPECT_TRUE(fs::is_symlink(dir / link) && fs::read_symlink(dir / link) == target)
+        << link << " is no longer a link to " << target;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path() << " was left behind";
+  }
 }
 
 TEST_F(HostCli, InfoListsTheClassAndTheParameters)

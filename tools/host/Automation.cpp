@@ -71,7 +71,10 @@ std::vector<AutomationLine> parseAutomation(const std::string& text, const std::
 
 std::vector<AutomationLine> readAutomationFile(const std::string& path)
 {
-  const std::vector<uint8_t> bytes = readFileBytes(path, "automation file");
+  // Room for a change in every block of 512 frames at 48 kHz for most of two hours (a line takes some 25 bytes);
+  // all of it is held in memory, parsed, while the render runs, so an endless input has to end somewhere.
+  constexpr size_t kMaxAutomationBytes = size_t{16} << 20;
+  const std::vector<uint8_t> bytes = readFileBytes(path, "automation file", kMaxAutomationBytes);
   return parseAutomation(std::string(bytes.begin(), bytes.end()), path);
 }
 

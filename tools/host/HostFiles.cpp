@@ -1,5 +1,6 @@
 #include "HostFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -40,23 +41,26 @@ ReplacingFile::ReplacingFile(std::string target, std::string what)
 , mWhat(std::move(what))
 {
   static std::atomic<unsigned> counter{0};
-  const fs::path targetPath = pathOf(mTarget);
-  const std::string name = utf8Of(targetPath.filename());
-  // Hidden, beside the target (a rename within one folder stays on one file system), unique per process.
+  const auto fail = [&] { return Error("cannot write " + mWhat + " " + inQuotes(mTarget) + ": " + systemReason()); };
+  if (!platform::finalTarget(mTarget, mFinal) || !platform::mayReplace(mFinal))
+    throw fail();
+  // Hidden, beside the file replaced (a rename within one folder stays on one file system), unique per process,
+  // and short, so that it fits wherever the longest name a folder allows fits.
+  const fs::path folder = pathOf(mFinal).parent_path();
   for (int attempt = 0; attempt < 100; ++attempt)
   {
-    const std::string temporary = "." + name + ".tmp-" + std::to_string(platform::processId()) + "-" +
-                                  std::to_string(counter.fetch_add(1));
-    const fs::path candidate = targetPath.parent_path() / pathOf(temporary);
-    if (platform::createNew(utf8Of(candidate)))
+    const std::string temporary =
+      ".tarvelo-" + std::to_string(platform::processId()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    const std::string candidate = utf8Of(folder / pathOf(temporary));
+    if (platform::createNew(candidate, mFinal))
     {
-      mTemporary = utf8Of(candidate);
+      mTemporary = candidate;
       return;
     }
     if (errno != EEXIST)
       break;
   }
-  throw Error("cannot write " + mWhat + " " + inQuotes(mTarget) + ": " + systemReason());
+  throw fail();
 }
 
 ReplacingFile::~ReplacingFile()
@@ -70,7 +74,7 @@ ReplacingFile::~ReplacingFile()
 
 void ReplacingFile::commit()
 {
-  if (!platform::replace(mTemporary, mTarget))
+  if (!platform::replace(mTemporary, mFinal))
     throw Error("cannot write " + mWhat + " " + inQuotes(mTarget) + ": " + systemReason());
   mCommitted = true;
 }
@@ -82,6 +86,21 @@ bool sameFile(const std::string& a, const std::string& b)
   return !ec && same;
 }
 
+bool sameDestination(const std::string& a, const std::string& b)
+{
+  if (sameFile(a, b))
+    return true;
+  // Names of files not made yet (a link to a missing file among them) meet when they end in one folder.
+  std::error_code ec;
+  std::string finalA, finalB;
+  if (!platform::finalTarget(a, finalA) || !platform::finalTarget(b, finalB))
+    return false;
+  const fs::path pathA = pathOf(finalA), pathB = pathOf(finalB);
+  const auto folder = [](const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); };
+  const bool sameFolder = fs::equivalent(folder(pathA), folder(pathB), ec) && !ec;
+  return sameFolder && pathA.filename() == pathB.filename();
+}
+
 bool existsAsNonRegular(const std::string& path)
 {
   std::error_code ec;
@@ -89,7 +108,7 @@ bool existsAsNonRegular(const std::string& path)
   return !ec && fs::exists(status) && !fs::is_regular_file(status);
 }
 
-std::vector<uint8_t> readFileBytes(const std::string& path, const std::string& what)
+std::vector<uint8_t> readFileBytes(const std::string& path, const std::string& what, size_t limit)
 {
   const auto fail = [&] { return Error("cannot read " + what + " " + inQuotes(path) + ": " + systemReason()); };
   errno = 0;
@@ -97,12 +116,16 @@ std::vector<uint8_t> readFileBytes(const std::string& path, const std::string& w
   if (!file)
     throw fail();
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  for (;;)
+  constexpr size_t kChunk = 65536;
+  // One byte beyond the limit tells a file that is too long from one that just fits.
+  while (bytes.size() <= limit)
   {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < sizeof chunk)
+    const size_t had = bytes.size();
+    const size_t wanted = std::min(kChunk, limit + 1 - had);
+    bytes.resize(had + wanted);
+    const size_t got = std::fread(bytes.data() + had, 1, wanted, file);
+    bytes.resize(had + got);
+    if (got < wanted)
       break;
   }
   // A folder opens on some systems and fails at the first read.
@@ -113,6 +136,12 @@ std::vector<uint8_t> readFileBytes(const std::string& path, const std::string& w
   {
     errno = error;
     throw fail();
+  }
+  if (bytes.size() > limit)
+  {
+    const std::string most = limit % (size_t{1} << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
+                                                             : std::to_string(limit) + " bytes";
+    throw Error("cannot read " + what + " " + inQuotes(path) + ": it is longer than " + most);
   }
   return bytes;
 }

@@ -22,7 +22,21 @@ namespace
 std::wstring wide(const std::string& utf8) { return std::filesystem::u8path(utf8).make_preferred().wstring(); }
 } // namespace
 
-bool createNew(const std::string& path)
+// A name is taken as it is: links here take a privilege to make, and are replaced as files are.
+bool finalTarget(const std::string& path, std::string& target)
+{
+  target = path;
+  return true;
+}
+
+bool mayReplace(const std::string& path)
+{
+  // A read-only file (its one permission bit here) would stop only the rename at the end, after all the work.
+  constexpr int kWrite = 2;
+  return ::_waccess(wide(path).c_str(), kWrite) == 0 || errno == ENOENT;
+}
+
+bool createNew(const std::string& path, const std::string&)
 {
   const int fd = ::_wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (fd < 0)

@@ -354,6 +354,20 @@ volatile std::sig_atomic_t gStopRequested = 0;
 
 extern "C" void requestStop(int) { gStopRequested = 1; }
 
+void stopOnRequest()
+{
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
+#if defined(SIGHUP)
+  // The terminal closed: the same as Ctrl-C.
+  std::signal(SIGHUP, requestStop);
+#endif
+#if defined(SIGXFSZ)
+  // A file-size limit then fails the write (EFBIG), which says so and removes the partial file.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 /** Refuses to write over a file that the render reads: the input would be gone before it was read. */
 void checkNotReadAgain(const std::string& written, const std::string& what, const std::vector<std::string>& read)
 {
@@ -374,7 +388,7 @@ int runRender(const std::vector<std::string>& args)
   if (!r.saveState.empty())
   {
     checkNotReadAgain(r.saveState, "state file", readFiles);
-    if (sameFile(r.saveState, r.output) || r.saveState == r.output)
+    if (sameDestination(r.saveState, r.output) || r.saveState == r.output)
       throw Error("the state file and the output are both '" + r.output + "'");
   }
 
@@ -388,7 +402,7 @@ int runRender(const std::vector<std::string>& args)
     automationLines = readAutomationFile(r.automation);
   std::vector<uint8_t> state;
   if (!r.loadState.empty())
-    state = readFileBytes(r.loadState, "state file");
+    state = readFileBytes(r.loadState, "state file", kMaxStateFileBytes);
   if (input.frames() == 0)
     throw Error("'" + r.input + "' holds no audio");
   for (const auto& [name, file] : {std::pair(r.input, &input), std::pair(r.sidechain, sidechain.get())})
@@ -424,8 +438,7 @@ int runRender(const std::vector<std::string>& args)
     bar.update(done, total);
   };
 
-  std::signal(SIGINT, requestStop);
-  std::signal(SIGTERM, requestStop);
+  stopOnRequest();
   // The output and the state go under temporary names and take their own only when all of it succeeded.
   ReplacingFile output(r.output, "audio file");
   AudioFileWriter writer(output.path(), r.output);
@@ -520,8 +533,7 @@ int runEditor(const std::vector<std::string>& args)
     const ParameterInfo& param = plugin.resolveParameter(setting.name);
     options.settings.push_back({0, param.id, plugin.normalizedFromPlain(param, setting.value)});
   }
-  std::signal(SIGINT, requestStop);
-  std::signal(SIGTERM, requestStop);
+  stopOnRequest();
   options.stopRequested = [] { return gStopRequested != 0; };
 
   const Picture picture = e.offscreen ? drawEditorOffscreen(plugin, options) : showEditor(plugin, options);
