@@ -421,7 +421,12 @@ EditorArgs parseEditorArgs(const std::vector<std::string>& args)
     if (arg == "--set")
       e.settings.push_back(value);
     else if (arg == "--screenshot")
+    {
+      // Without a name the picture would be no picture: the interactive editor, which a script waits on for ever.
+      if (value.empty())
+        throw UsageError("--screenshot needs a file name");
       e.screenshot = value;
+    }
     else if (arg == "--scale")
     {
       // The view's own limits on a screen's scale factor, with room for the densest screens.
