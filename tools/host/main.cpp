@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AudioFile.h"
+#include "CommandLine.h"
 #include "Editor.h"
 #include "Automation.h"
 #include "HostError.h"
@@ -491,9 +492,11 @@ int runEditor(const std::vector<std::string>& args)
 }
 } // namespace
 
-int main(int argc, char** argv)
+namespace
 {
-  std::vector<std::string> args(argv + 1, argv + argc);
+/** The command: `args` are the arguments after the program's name, in UTF-8. */
+int runCommand(std::vector<std::string> args)
+{
   try
   {
     if (args.empty())
@@ -529,3 +532,12 @@ int main(int argc, char** argv)
     return 1;
   }
 }
+} // namespace
+
+#if defined(_WIN32)
+// Linked with -municode: a narrow main would get its arguments in the ANSI code page, which cannot name every
+// file, and the host takes every name as UTF-8.
+int wmain(int argc, wchar_t** argv) { return runCommand(utf8Arguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return runCommand(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif
