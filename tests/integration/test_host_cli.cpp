@@ -220,6 +220,7 @@ TEST_F(HostCli, ErrorsAreOneClearLineAndAFailingExitAndLeaveEveryFileAsItWas)
     {"editor of another module offscreen", {"editor", file("Broken.vst3"), "--offscreen", "--screenshot", file("e.png")}, 1,
      "cannot load"},
     {"offscreen without a picture", {"editor", bundle, "--offscreen"}, 2, "--offscreen draws a picture"},
+    {"picture without a name", {"editor", bundle, "--screenshot", ""}, 2, "--screenshot needs a file name", "env -u DISPLAY "},
     {"editor scale out of range", {"editor", bundle, "--scale", "0"}, 2, "--scale expects a number from 0.5 to 4"},
     {"editor setting out of range", {"editor", bundle, "--offscreen", "--screenshot", file("e.png"), "--set", "Mix=101"}, 1,
      "out of range for \"Mix\""},

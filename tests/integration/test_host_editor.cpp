@@ -66,22 +66,24 @@ protected:
 
 TEST_F(HostEditor, TheWindowShowsWhatTheDrawingLayerDrawsAtEachScale)
 {
-  testsupport::Xvfb server;
-  if (!server.Ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  const std::string display = "DISPLAY=" + server.Name() + " ";
-
+  // The window is read back whole whatever the screen's size: at scale 2 on 1280 x 800 and at scale 4 most of
+  // it lies beyond the screen.
   struct Case
   {
     const char* scale;
     int factor, width, height;
+    const char* screen;
   };
-  for (const Case& c : {Case{"1", 1, 997, 612}, Case{"2", 2, 1994, 1224}})
+  for (const Case& c : {Case{"1", 1, 997, 612, "2200x1400x24"}, Case{"2", 2, 1994, 1224, "2200x1400x24"},
+                        Case{"2", 2, 1994, 1224, "1280x800x24"}, Case{"4", 4, 3988, 2448, "2200x1400x24"}})
   {
-    SCOPED_TRACE(c.scale);
+    SCOPED_TRACE(std::string("scale ") + c.scale + " on " + c.screen);
+    testsupport::Xvfb server(c.screen);
+    if (!server.Ok())
+      GTEST_SKIP() << "Xvfb is not available";
     std::vector<std::string> options = compressing;
     options.insert(options.end(), {"--scale", c.scale});
-    const CliResult shown = run(editor("window.png", options), display);
+    const CliResult shown = run(editor("window.png", options), "DISPLAY=" + server.Name() + " ");
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     options.push_back("--offscreen");
     const CliResult drawn = run(editor("offscreen.png", options), "env -u DISPLAY ");
@@ -100,6 +102,19 @@ TEST_F(HostEditor, TheWindowShowsWhatTheDrawingLayerDrawsAtEachScale)
     fs::remove(file("window.png"));
     fs::remove(file("offscreen.png"));
   }
+}
+
+TEST_F(HostEditor, AWindowThatCannotBeReadBackIsOneLineAndNoPicture)
+{
+  // Without Composite the server keeps nothing of a window beyond the screen.
+  testsupport::Xvfb server("1280x800x24", "Composite");
+  if (!server.Ok())
+    GTEST_SKIP() << "Xvfb is not available";
+  const CliResult r = run(editor("window.png", {"--scale", "2"}), "DISPLAY=" + server.Name() + " ");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "tarvelo-host: the editor (1994 x 1224) is not wholly on the screen (1280 x 800), and the X "
+                   "server has no Composite extension to read it from\n");
+  EXPECT_FALSE(fs::exists(file("window.png")));
 }
 
 TEST_F(HostEditor, CompressingSettingsMoveEachNeedleFromRest)

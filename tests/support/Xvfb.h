@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport
 {
@@ -17,7 +18,9 @@ namespace testsupport
 class Xvfb
 {
 public:
-  Xvfb()
+  /** `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `withoutExtension`, when given, names an extension the server
+   *  leaves out, as some servers do. */
+  explicit Xvfb(const std::string& screen = "2200x1400x24", const std::string& withoutExtension = "")
   {
     int fds[2];
     if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(fds) != 0)
@@ -33,8 +36,12 @@ public:
       dup2(devNull, 0);
       dup2(devNull, 1);
       dup2(devNull, 2);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2200x1400x24", "-nolisten", "tcp",
-            "-noreset", static_cast<char*>(nullptr));
+      std::vector<const char*> args = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                                       "-nolisten", "tcp", "-noreset"};
+      if (!withoutExtension.empty())
+        args.insert(args.end(), {"-extension", withoutExtension.c_str()});
+      args.push_back(nullptr);
+      execv("/usr/bin/Xvfb", const_cast<char* const*>(args.data()));
       _exit(127);
     }
     if (mPid < 0)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # host_renders.sh RUN HOST BUNDLE: tarvelo-host, cross-built, loads the Windows module under Wine (RUN starts a
 # Windows program), describes it, and renders a file through it; with the format's bypass on, the output is
-# the input unchanged (no latency at the default settings; 65536 is the format glue's bypass parameter).
+# the input unchanged (no latency at the default settings; 65536 is the format glue's bypass parameter). Every
+# file it reads and writes may have a name beyond ASCII, and beyond what any one ANSI code page holds.
 set -euo pipefail
 run=$1
 host=$2
@@ -99,4 +100,39 @@ fi
 grep -q "the file ends after 2494 of the 4800 frames it declares" "$work/cut.log" || { cat "$work/cut.log"; exit 1; }
 [ ! -e "$work/cut-out.wav" ] || { echo "a cut WAV left an output"; exit 1; }
 
+# Latin and CJK names for the bundle's folder, IN, OUT, the side-chain, the states and the automation: each
+# render equals the one with ASCII names. Wine hands the program its arguments from the locale's encoding.
+export LC_ALL=C.UTF-8
+named="$work/名前 ä"
+mkdir -p "$named/plug-ins é" "$work/ascii"
+cp -r "$bundle" "$named/plug-ins é/"
+cp "$work/in.wav" "$named/ä.wav"
+cp "$work/in.wav" "$named/音.wav"
+cp "$work/in.wav" "$work/ascii/in.wav"
+cp "$work/in.wav" "$work/ascii/sc.wav"
+printf '0 Output -3\n0.1 Low Input 12\n' >"$named/é 自動.txt"
+cp "$named/é 自動.txt" "$work/ascii/auto.txt"
+named_bundle="$named/plug-ins é/$(basename "$bundle")"
+run_host info "$named_bundle" >"$work/named-info.txt" 2>&1 || { cat "$work/named-info.txt"; exit 1; }
+grep -q 'class 0  "Tarvelo"' "$work/named-info.txt" || { cat "$work/named-info.txt"; exit 1; }
+for dir_names in "$named|ä.wav|é.wav|音.wav|é 自動.txt|状態 é.state|音 2.wav" \
+                 "$work/ascii|in.wav|out.wav|sc.wav|auto.txt|s.state|out2.wav"; do
+  IFS='|' read -r dir in out sc auto state out2 <<<"$dir_names"
+  run_host render "$named_bundle" "$dir/$in" "$dir/$out" --sidechain "$dir/$sc" --automation "$dir/$auto" \
+    --set "Low Sidechain=1" --save-state "$dir/$state" 2>"$work/named.log" || { cat "$work/named.log"; exit 1; }
+  run_host render "$named_bundle" "$dir/$in" "$dir/$out2" --load-state "$dir/$state" 2>"$work/named.log" ||
+    { cat "$work/named.log"; exit 1; }
+done
+cmp "$named/é.wav" "$work/ascii/out.wav"
+cmp "$named/状態 é.state" "$work/ascii/s.state"
+cmp "$named/音 2.wav" "$work/ascii/out2.wav"
+! cmp -s "$work/ascii/out.wav" "$work/out.wav" || { echo "the automation and the side-chain changed nothing" >&2; exit 1; }
+
+# A failure names the file as it was given, in one line.
+status=0
+run_host render "$named_bundle" "$named/無い ä.wav" "$named/x.wav" 2>"$work/missing.log" || status=$?
+expected="tarvelo-host: cannot read audio file '$named/無い ä.wav': no such file"
+# Windows ends the line with CR LF.
+[ "$status" -eq 1 ] && [ "$(tr -d '\r' <"$work/missing.log")" = "$expected" ] ||
+  { echo "exit $status, expected 1 and: $expected" >&2; cat "$work/missing.log" >&2; exit 1; }
 echo "rendered through $(basename "$bundle") under Wine"

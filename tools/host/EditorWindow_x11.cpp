@@ -5,7 +5,9 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Editor.h"
 #include "HostError.h"
@@ -17,6 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace vst3host
 {
@@ -80,6 +83,57 @@ int shiftOf(unsigned long mask)
   return shift;
 }
 
+/** While alive, an X error is kept, to be thrown as one line, instead of Xlib's default (several lines, and
+ *  the end of the process); a lost connection ends the process with one line. Xlib's handlers serve the whole
+ *  process: the plug-in's window sets its own around its requests and puts these back. */
+class XErrors
+{
+public:
+  XErrors() : mPrevious(XSetErrorHandler(&XErrors::keep)), mPreviousIo(XSetIOErrorHandler(&XErrors::lost))
+  {
+    sFirst.clear();
+  }
+  ~XErrors()
+  {
+    XSetErrorHandler(mPrevious);
+    XSetIOErrorHandler(mPreviousIo);
+  }
+  XErrors(const XErrors&) = delete;
+  XErrors& operator=(const XErrors&) = delete;
+
+  /** Throws "<doing>: <the X error>" for the first error since the last check, once the server has answered
+   *  every request so far. */
+  static void check(Display* display, const std::string& doing)
+  {
+    XSync(display, False);
+    if (sFirst.empty())
+      return;
+    const std::string error = sFirst;
+    sFirst.clear();
+    throw Error(doing + ": " + error);
+  }
+
+private:
+  static int keep(Display* display, XErrorEvent* event)
+  {
+    if (sFirst.empty())
+    {
+      char text[256] = {};
+      XGetErrorText(display, event->error_code, text, sizeof text);
+      sFirst = text;
+    }
+    return 0;
+  }
+  [[noreturn]] static int lost(Display*)
+  {
+    std::fputs("tarvelo-host: lost the connection to the X display\n", stderr);
+    std::_Exit(1);
+  }
+  static inline std::string sFirst;
+  XErrorHandler mPrevious;
+  XIOErrorHandler mPreviousIo;
+};
+
 /** The host's window and its connection, closed however the command ends. */
 struct HostWindow
 {
@@ -87,6 +141,8 @@ struct HostWindow
   Window window = 0;
   Atom deleteWindow = 0;
   bool closed = false;
+  /** The server keeps the window's whole picture off the screen (Composite). */
+  bool composited = false;
 
   ~HostWindow()
   {
@@ -113,15 +169,44 @@ struct HostWindow
     }
   }
 
+  /** The window's pixels, all of them: with Composite the server keeps the whole window in a pixmap of its
+   *  own, parts beyond the screen included; without it only a window wholly on the screen can be read back. */
   Picture capture(int width, int height) const
   {
     XSync(display, False);
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+    Drawable source = window;
+    Pixmap pixmap = None;
+    if (composited)
+      source = pixmap = XCompositeNameWindowPixmap(display, window);
+    else
+    {
+      Window child = 0;
+      int x = 0, y = 0;
+      const int screen = DefaultScreen(display);
+      XTranslateCoordinates(display, window, RootWindow(display, screen), 0, 0, &x, &y, &child);
+      const int screenWidth = DisplayWidth(display, screen), screenHeight = DisplayHeight(display, screen);
+      if (x < 0 || y < 0 || x + width > screenWidth || y + height > screenHeight)
+        throw Error("the editor (" + std::to_string(width) + " x " + std::to_string(height) +
+                    ") is not wholly on the screen (" + std::to_string(screenWidth) + " x " +
+                    std::to_string(screenHeight) + "), and the X server has no Composite extension to read it from");
+    }
+    XImage* image = XGetImage(display, source, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                               AllPlanes, ZPixmap);
+    if (pixmap != None)
+      XFreePixmap(display, pixmap);
+    XErrors::check(display, "cannot read the editor's window back from the X server");
     if (!image)
       throw Error("cannot read the editor's window back from the X server");
     Picture picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3)};
-    const int r = shiftOf(image->red_mask), g = shiftOf(image->green_mask), b = shiftOf(image->blue_mask);
+    // A pixmap has no visual, so its image carries no channel masks: they are the window's.
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || !attributes.visual)
+    {
+      XDestroyImage(image);
+      throw Error("cannot read the editor's window back from the X server: the window has no visual");
+    }
+    const Visual* visual = attributes.visual;
+    const int r = shiftOf(visual->red_mask), g = shiftOf(visual->green_mask), b = shiftOf(visual->blue_mask);
     uint8_t* out = picture.rgb.data();
     for (int y = 0; y < height; ++y)
     {
@@ -138,6 +223,19 @@ struct HostWindow
   }
 };
 
+/** Has the server draw `window` into a pixmap that holds all of it, whatever part of it is on the screen; false
+ *  when the server cannot (no Composite extension, or one older than 0.2, which names no window pixmaps).
+ *  Automatic: the window still shows on the screen as any other. */
+bool redirectOffScreen(Display* display, Window window)
+{
+  int event = 0, error = 0, major = 0, minor = 2;
+  if (!XCompositeQueryExtension(display, &event, &error) || !XCompositeQueryVersion(display, &major, &minor) ||
+      (major == 0 && minor < 2))
+    return false;
+  XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+  return true;
+}
+
 double nowMs()
 {
   using namespace std::chrono;
@@ -151,6 +249,7 @@ Picture showEditor(PluginInstance& plugin, const EditorOptions& options)
   if (!loop || !plugin.controller())
     throw Error("the plug-in has no edit controller, so no editor");
 
+  const XErrors errors;
   HostWindow host;
   host.display = XOpenDisplay(nullptr);
   if (!host.display)
@@ -181,6 +280,8 @@ Picture showEditor(PluginInstance& plugin, const EditorOptions& options)
   XStoreName(host.display, host.window, "Tarvelo (tarvelo-host)");
   host.deleteWindow = XInternAtom(host.display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(host.display, host.window, &host.deleteWindow, 1);
+  if (options.screenshot)
+    host.composited = redirectOffScreen(host.display, host.window);
   PlugFrame::fixSize(host.display, host.window, size.getWidth(), size.getHeight());
   XSelectInput(host.display, host.window, StructureNotifyMask);
   XMapWindow(host.display, host.window);
@@ -190,6 +291,7 @@ Picture showEditor(PluginInstance& plugin, const EditorOptions& options)
     if (ev.type == MapNotify && ev.xmap.window == host.window)
       break;
   }
+  XErrors::check(host.display, "cannot open the editor's window");
 
   auto* frame = new PlugFrame(host.display, host.window, *loop);
   view->setFrame(frame);
@@ -206,6 +308,7 @@ Picture showEditor(PluginInstance& plugin, const EditorOptions& options)
   auto serve = [&](int maxMs) {
     loop->wait(maxMs, hostFd);
     host.serve();
+    XErrors::check(host.display, "the X server refused a request of the editor");
   };
   try
   {

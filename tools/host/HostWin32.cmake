@@ -23,5 +23,7 @@ target_include_directories(tarvelo_vst3_host PUBLIC ${PROJECT_SOURCE_DIR}/cmake/
 add_library(tarvelo_vst3_host_audio STATIC AudioFile_win.cpp AudioFileWhole.cpp)
 target_link_libraries(tarvelo_vst3_host_audio PUBLIC tarvelo_vst3_host)
 
-add_executable(tarvelo-host main.cpp)
+# wmain (-municode): the arguments as Windows holds them, in UTF-16, not in the ANSI code page.
+add_executable(tarvelo-host main.cpp CommandLine_win.cpp)
 target_link_libraries(tarvelo-host PRIVATE tarvelo_vst3_host_audio)
+target_link_options(tarvelo-host PRIVATE -municode)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AudioFile.h"
+#include "CommandLine.h"
 #include "Editor.h"
 #include "Automation.h"
 #include "HostError.h"
@@ -488,7 +489,12 @@ EditorArgs parseEditorArgs(const std::vector<std::string>& args)
     if (arg == "--set")
       e.settings.push_back(commandLineSetting(value));
     else if (arg == "--screenshot")
+    {
+      // Without a name the picture would be no picture: the interactive editor, which a script waits on for ever.
+      if (value.empty())
+        throw UsageError("--screenshot needs a file name");
       e.screenshot = value;
+    }
     else if (arg == "--scale")
     {
       // The view's own limits on a screen's scale factor, with room for the densest screens.
@@ -548,9 +554,11 @@ int runEditor(const std::vector<std::string>& args)
 }
 } // namespace
 
-int main(int argc, char** argv)
+namespace
 {
-  std::vector<std::string> args(argv + 1, argv + argc);
+/** The command: `args` are the arguments after the program's name, in UTF-8. */
+int runCommand(std::vector<std::string> args)
+{
   try
   {
     if (args.empty())
@@ -590,3 +598,12 @@ int main(int argc, char** argv)
     return 1;
   }
 }
+} // namespace
+
+#if defined(_WIN32)
+// Linked with -municode: a narrow main would get its arguments in the ANSI code page, which cannot name every
+// file, and the host takes every name as UTF-8.
+int wmain(int argc, wchar_t** argv) { return runCommand(utf8Arguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return runCommand(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif
