@@ -120,18 +120,22 @@ int parseInt(const std::string& option, const std::string& text)
   return static_cast<int>(value);
 }
 
-/** The value of an option given as "--name=value" or as "--name value"; arg is left holding the name. */
+/** The value of an option given as "--name=value" or as "--name value"; arg is left holding the name. An empty
+ *  value is refused: an option's empty value stands for the option not given (no side-chain, no state saved, the
+ *  interactive editor instead of a picture), which is never what was asked. */
 std::string takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& arg)
 {
+  std::string value;
   if (const size_t eq = arg.find('='); eq != std::string::npos)
   {
-    std::string value = arg.substr(eq + 1);
+    value = arg.substr(eq + 1);
     arg.erase(eq);
-    return value;
   }
-  if (i + 1 >= args.size())
+  else if (i + 1 < args.size())
+    value = args[++i];
+  if (value.empty())
     throw UsageError(arg + " needs a value");
-  return args[++i];
+  return value;
 }
 
 RenderArgs parseRenderArgs(const std::vector<std::string>& args)
@@ -489,12 +493,7 @@ EditorArgs parseEditorArgs(const std::vector<std::string>& args)
     if (arg == "--set")
       e.settings.push_back(commandLineSetting(value));
     else if (arg == "--screenshot")
-    {
-      // Without a name the picture would be no picture: the interactive editor, which a script waits on for ever.
-      if (value.empty())
-        throw UsageError("--screenshot needs a file name");
       e.screenshot = value;
-    }
     else if (arg == "--scale")
     {
       // The view's own limits on a screen's scale factor, with room for the densest screens.
