@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -36,12 +37,12 @@ isa engineIsa() { return chosen; }
 const char* isaName(isa set)
 {
   const int index = static_cast<int>(set);
-  return index >= 0 && index < 3 ? kNames[index] : "unknown";
+  return index >= 0 && index < static_cast<int>(std::size(kNames)) ? kNames[index] : "unknown";
 }
 
 bool isaFromName(const char* name, isa& set)
 {
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < static_cast<int>(std::size(kNames)); ++i)
   {
     if (std::strcmp(name, kNames[i]) == 0)
     {

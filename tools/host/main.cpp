@@ -551,10 +551,7 @@ int runEditor(const std::vector<std::string>& args)
   return 0;
 #endif
 }
-} // namespace
 
-namespace
-{
 /** The command: `args` are the arguments after the program's name, in UTF-8. */
 int runCommand(std::vector<std::string> args)
 {
